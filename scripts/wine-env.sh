@@ -1,0 +1,90 @@
+# Sourced by the other scripts: a hermetic, quiet Wine for Quorvel.
+#   quorvel_wine_start   - virtual display when none is given, prefix made once, wineserver up
+#   quorvel_wine_stop    - wineserver down, our virtual display down
+# Everything lives under build/: the prefix is build/wineprefix, reused between runs.
+
+QUORVEL_ROOT=${QUORVEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+export WINEPREFIX=${QUORVEL_WINEPREFIX:-$QUORVEL_ROOT/build/wineprefix}
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINELOADER=/usr/lib/wine/wine64
+# ANSI code page 932; the glibc locale must exist or non-ASCII file names arrive garbled.
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# No Mono/Gecko install prompts, no menu entries or file associations written to the host.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+
+quorvel_wine() { "$WINELOADER" "$@"; }
+
+# Xvfb on the first free display number; sets DISPLAY and QUORVEL_XVFB_PID.
+quorvel_start_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  QUORVEL_XVFB_PID=$!
+  export DISPLAY=":$n"
+  local tries=0
+  until [ -e "/tmp/.X11-unix/X$n" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 100 ] && { echo "Xvfb did not start on :$n" >&2; return 1; }
+    sleep 0.1
+  done
+}
+
+quorvel_font_registry() {
+  local reg
+  reg=$(mktemp --suffix=.reg)
+  # Japanese UI fonts the program asks for, served by the IPA fonts.
+  cat >"$reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"ＭＳ ゴシック"="IPAGothic"
+"ＭＳ Ｐゴシック"="IPAPGothic"
+"MS Gothic"="IPAGothic"
+"MS PGothic"="IPAPGothic"
+"MS UI Gothic"="IPAPGothic"
+"ＭＳ 明朝"="IPAMincho"
+"ＭＳ Ｐ明朝"="IPAPMincho"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"ＭＳ ゴシック"="IPAGothic"
+"ＭＳ Ｐゴシック"="IPAPGothic"
+"MS Shell Dlg"="IPAPGothic"
+"MS Shell Dlg 2"="IPAPGothic"
+REG
+  iconv -f UTF-8 -t CP932 "$reg" >"$reg.sjis"
+  quorvel_wine regedit "$reg.sjis" >/dev/null 2>&1
+  rm -f "$reg" "$reg.sjis"
+}
+
+# The prefix is made once. Output goes to /dev/null: a Wine process started on a pipe hands
+# that pipe to the wineserver and its helpers, which outlive it and keep the pipe's reader
+# waiting.
+quorvel_prepare_prefix() {
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  if [ ! -f "$WINEPREFIX/.quorvel-ready" ]; then
+    quorvel_wine wineboot -i >/dev/null 2>&1 </dev/null
+    /usr/lib/wine/wineserver -w
+    quorvel_font_registry
+    /usr/lib/wine/wineserver -w
+    touch "$WINEPREFIX/.quorvel-ready"
+  fi
+}
+
+quorvel_wine_start() {
+  quorvel_start_display || return 1
+  quorvel_prepare_prefix
+  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
+  # Warm up: the explorer (desktop) and services start now, detached from any pipe.
+  quorvel_wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
+
+quorvel_wine_stop() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${QUORVEL_XVFB_PID:-}" ]; then
+    kill "$QUORVEL_XVFB_PID" 2>/dev/null || true
+    wait "$QUORVEL_XVFB_PID" 2>/dev/null || true
+    unset QUORVEL_XVFB_PID DISPLAY
+  fi
+}

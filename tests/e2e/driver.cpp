@@ -1,0 +1,240 @@
+#include "driver.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "base/win_handle.h"
+
+namespace e2e {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+void DeleteTree(const std::string& folder) {
+  WIN32_FIND_DATAA data;
+  ScopedFind find(FindFirstFileA((folder + "\\*").c_str(), &data));
+  if (find) {
+    do {
+      const std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = folder + "\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        DeleteTree(path);
+      } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(find.get(), &data));
+  }
+  find.reset();
+  RemoveDirectoryA(folder.c_str());
+}
+
+struct FindContext {
+  DWORD pid;
+  const char* class_name;
+  const char* caption;
+  HWND except;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lparam) {
+  auto* ctx = reinterpret_cast<FindContext*>(lparam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != ctx->pid || hwnd == ctx->except || !IsWindowVisible(hwnd)) return TRUE;
+  if (ctx->class_name && ClassName(hwnd) != ctx->class_name) return TRUE;
+  if (ctx->caption && WindowText(hwnd) != ctx->caption) return TRUE;
+  ctx->found = hwnd;
+  return FALSE;
+}
+
+}  // namespace
+
+std::string WindowsPath(const std::string& unix_path) {
+  if (unix_path.empty() || unix_path[0] != '/') return unix_path;
+  std::string path = "Z:" + unix_path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::string BuiltExePath() { return WindowsPath(QUORVEL_EXE); }
+
+std::string ScreenshotFolder() {
+  const std::string folder = WindowsPath(QUORVEL_BUILD_DIR) + "\\screenshots";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+std::string MakeSandbox(const std::string& name) {
+  const std::string root = WindowsPath(QUORVEL_BUILD_DIR) + "\\e2e";
+  CreateDirectoryA(root.c_str(), nullptr);
+  const std::string folder = root + "\\" + name;
+  DeleteTree(folder);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CopyFileA(BuiltExePath().c_str(), (folder + "\\Quorvel.exe").c_str(), FALSE);
+  return folder;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Process::~Process() {
+  Kill();
+  if (info_.hProcess) CloseHandle(info_.hProcess);
+  if (info_.hThread) CloseHandle(info_.hThread);
+}
+
+bool Process::Start(const std::string& exe, const std::string& arguments) {
+  std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  const std::string folder = FolderOf(exe);
+  if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &info_)) {
+    return false;
+  }
+  WaitForInputIdle(info_.hProcess, 10000);
+  return true;
+}
+
+bool Process::Running() const {
+  return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+long Process::WaitForExit(DWORD timeout_ms) {
+  if (!info_.hProcess) return -1;
+  if (WaitForSingleObject(info_.hProcess, timeout_ms) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(info_.hProcess, &code);
+  return static_cast<long>(code);
+}
+
+void Process::Kill() {
+  if (Running()) {
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, 5000);
+  }
+}
+
+HWND Process::FindWindowOf(const char* class_name, const char* caption) const {
+  FindContext ctx{info_.dwProcessId, class_name, caption, nullptr, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+HWND Process::WaitForWindow(const char* class_name, const char* caption,
+                            DWORD timeout_ms) const {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = FindWindowOf(class_name, caption)) != nullptr; }, timeout_ms);
+  return found;
+}
+
+HWND Process::WaitForDialog(DWORD timeout_ms, HWND except) const {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        FindContext ctx{info_.dwProcessId, "#32770", nullptr, except, nullptr};
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&ctx));
+        found = ctx.found;
+        return found != nullptr;
+      },
+      timeout_ms);
+  return found;
+}
+
+std::string WindowText(HWND window) {
+  const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  const LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(),
+                                   reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+std::string ClassName(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof(name));
+  return name;
+}
+
+std::vector<std::string> ChildTexts(HWND dialog) {
+  std::vector<std::string> texts;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    texts.push_back(WindowText(child));
+  }
+  return texts;
+}
+
+bool PressButton(HWND dialog, int control_id) {
+  HWND button = GetDlgItem(dialog, control_id);
+  if (!button) return false;
+  // Posted, so the test does not wait inside the dialog's own loop.
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control_id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
+  return true;
+}
+
+bool Screenshot(const std::string& bmp_path) {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  HDC screen = GetDC(nullptr);
+  if (!screen) return false;
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as a BMP file stores it
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  ScopedGdiObject bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  bool ok = false;
+  if (memory && bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap.get());
+    ok = BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY) != FALSE;
+    SelectObject(memory, old);
+    GdiFlush();
+  }
+  if (ok) {
+    const DWORD stride = ((width * 3 + 3) / 4) * 4;
+    const DWORD image_size = stride * height;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = file.bfOffBits + image_size;
+    info.bmiHeader.biSizeImage = image_size;
+    std::ofstream out(bmp_path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+    out.write(static_cast<const char*>(bits), image_size);
+    ok = out.good();
+  }
+  if (memory) DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+}  // namespace e2e

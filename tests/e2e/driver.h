@@ -1,0 +1,73 @@
+// End-to-end driver: starts Quorvel.exe in a sandbox folder of its own (so its INI file is
+// the test's), finds its windows, sends it messages, answers its message boxes, reads text
+// and takes screenshots of the virtual display.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A Unix path as Wine sees it (drive Z: is the root).
+std::string WindowsPath(const std::string& unix_path);
+
+// Folder <build>/e2e/<name>, emptied, with a fresh copy of Quorvel.exe inside.
+std::string MakeSandbox(const std::string& name);
+
+// The Quorvel.exe built with these tests.
+std::string BuiltExePath();
+// Where screenshots go (<build>/screenshots), created on demand.
+std::string ScreenshotFolder();
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+class Process {
+ public:
+  Process() = default;
+  ~Process();  // kills the process if it still runs
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Starts `exe` with its folder as the working directory; false if it could not start.
+  bool Start(const std::string& exe, const std::string& arguments = "");
+  DWORD Id() const { return info_.dwProcessId; }
+  bool Running() const;
+  // Waits for the end; returns the exit code, or -1 on time-out.
+  long WaitForExit(DWORD timeout_ms);
+  void Kill();
+
+  // A visible top-level window of this process with this class (and caption, if given).
+  HWND WaitForWindow(const char* class_name, const char* caption, DWORD timeout_ms) const;
+  HWND FindWindowOf(const char* class_name, const char* caption) const;
+  // The first enabled top-level dialog (#32770) of the process other than `except`.
+  HWND WaitForDialog(DWORD timeout_ms, HWND except = nullptr) const;
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+std::string WindowText(HWND window);
+std::string ClassName(HWND window);
+// All texts of a dialog's child windows (static texts, buttons), in z-order.
+std::vector<std::string> ChildTexts(HWND dialog);
+// Presses the button with this control id (IDOK, IDCANCEL, ...) of a dialog.
+bool PressButton(HWND dialog, int control_id);
+// Waits until `condition` holds or `timeout_ms` passes; checks every 20 ms.
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount() - start >= timeout_ms) return false;
+    Sleep(20);
+  }
+}
+
+// Saves the whole virtual screen as a 24-bit BMP; returns false on failure.
+bool Screenshot(const std::string& bmp_path);
+
+}  // namespace e2e

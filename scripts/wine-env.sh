@@ -31,12 +31,16 @@ quorvel_start_display() {
   done
 }
 
-quorvel_font_registry() {
+quorvel_prefix_registry() {
   local reg
   reg=$(mktemp --suffix=.reg)
-  # Japanese UI fonts the program asks for, served by the IPA fonts.
+  # Japanese UI fonts the program asks for are served by the IPA fonts. Wine draws window
+  # frames itself, as Windows does: a bare X display has no window manager to draw them.
   cat >"$reg" <<'REG'
 REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Decorated"="N"
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "ＭＳ ゴシック"="IPAGothic"
@@ -63,12 +67,12 @@ REG
 # waiting.
 quorvel_prepare_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
-  if [ ! -f "$WINEPREFIX/.quorvel-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.quorvel-ready-2" ]; then
     quorvel_wine wineboot -i >/dev/null 2>&1 </dev/null
     /usr/lib/wine/wineserver -w
-    quorvel_font_registry
+    quorvel_prefix_registry
     /usr/lib/wine/wineserver -w
-    touch "$WINEPREFIX/.quorvel-ready"
+    touch "$WINEPREFIX/.quorvel-ready-2"
   fi
 }
 

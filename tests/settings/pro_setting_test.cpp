@@ -20,10 +20,10 @@ TEST(ProSetting, DefaultsAfterInit) {
   EXPECT_EQ(rec.WindowWidth, 200);
   EXPECT_EQ(rec.WindowHeight, 300);
   EXPECT_TRUE(rec.FirstStart);
-  EXPECT_FALSE(rec.TopMost || rec.EditMode || rec.StatusBar || rec.ViewStopFlg || rec.ExPassword ||
-               rec.WindowPositionFlg || rec.WindowSizeFlg || rec.AutoClip || rec.AutoClear ||
-               rec.AutoTasktray || rec.FolderSearch || rec.ExitCheck || rec.StartMinimize ||
-               rec.IsHidemaru || rec.IsEmEditor);
+  EXPECT_FALSE(rec.TopMost || rec.EditMode || rec.StatusBar || rec.ViewStopFlg ||
+               rec.ExPassword || rec.WindowPositionFlg || rec.WindowSizeFlg || rec.AutoClip ||
+               rec.AutoClear || rec.AutoTasktray || rec.FolderSearch || rec.ExitCheck ||
+               rec.StartMinimize || rec.IsHidemaru || rec.IsEmEditor);
   for (const std::string& s : rec.FormatHis) EXPECT_TRUE(s.empty());
   EXPECT_TRUE(rec.Format.empty() && rec.DelFormat.empty() && rec.HidemaruPath.empty());
 }
@@ -47,7 +47,7 @@ TEST(ProSetting, IniFileName) {
       {"C:\\Tools\\Quorvel.exe", "C:\\Tools\\Quorvel.ini"},
       {"C:\\v1.2\\Quorvel.exe", "C:\\v1.2\\Quorvel.ini"},
       {"C:\\v1.2\\Quorvel", "C:\\v1.2\\Quorvel.ini"},  // a dot in a folder is no extension
-      {"C:\\a\\b.c.exe", "C:\\a\\b.c.ini"},            // only the last extension goes
+      {"C:\\a\\b.c.exe", "C:\\a\\b.c.ini"},             // only the last extension goes
       {"C:\\表\\ソ.exe", "C:\\表\\ソ.ini"},
       {"Quorvel", "Quorvel.ini"},
   };

@@ -96,14 +96,10 @@ void ParseURL(std::string_view url, std::string& Proto, std::string& User, std::
     if (url[0] == '/') {
       Proto = "http";
       if (url.size() < 2 || url[1] != '/') {
-        if (url.size() >= 2) {
-          Path = url;
-          return;
-        }
-      } else {
-        // A network-path reference: the host follows the two slashes.
-        rest = url.substr(2);
+        Path = url;
+        return;
       }
+      rest = url.substr(2);  // a network-path reference: the host follows the two slashes
     } else if (StartsWithLower(url, "http:")) {
       Proto = "http";
       if (url.size() > 6 && url[6] != '/') {

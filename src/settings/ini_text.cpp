@@ -42,11 +42,10 @@ IniText::IniText(std::string_view text) {
       line.text = text.substr(pos);
       pos = text.size();
     } else {
-      const std::size_t end_size =
-          (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1;
+      const bool crlf = text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n';
       line.text = text.substr(pos, brk - pos);
-      line.end = text.substr(brk, end_size);
-      pos = brk + end_size;
+      line.end = crlf ? "\r\n" : text[brk] == '\r' ? "\r" : "\n";
+      pos = brk + (crlf ? 2 : 1);
     }
     const std::size_t skip =
         lines_.empty() && std::string_view(line.text).substr(0, 3) == kUtf8Bom ? 3 : 0;
@@ -126,8 +125,12 @@ void IniText::InsertLine(std::size_t index, std::string text) {
 
 void IniText::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   value = value.substr(0, value.find_first_of("\r\n"));
-  std::string written(value);
-  if (ValueAsRead(value) != value) written = '"' + written + '"';
+  const bool quoted = ValueAsRead(value) != value;
+  std::string written;
+  written.reserve(value.size() + 2);
+  if (quoted) written += '"';
+  written += value;
+  if (quoted) written += '"';
 
   const std::string folded_section = cp932::AsciiUpper(section);
   if (const auto index = FindKeyLine(folded_section, cp932::AsciiUpper(key))) {
@@ -148,7 +151,9 @@ void IniText::WriteString(std::string_view section, std::string_view key, std::s
     InsertLine(last_filled + 1, std::move(key_line));
     return;
   }
-  InsertLine(lines_.size(), '[' + std::string(section) + ']');
+  std::string header = "[";
+  header.append(section).append("]");
+  InsertLine(lines_.size(), std::move(header));
   InsertLine(lines_.size(), std::move(key_line));
 }
 

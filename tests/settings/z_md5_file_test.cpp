@@ -26,6 +26,11 @@ TEST(ZMd5File, MissingEmptyAndFolderGiveTheDigestOfNothing) {
                                   dir.Child("empty.bin"), dir.path()}) {
     EXPECT_EQ(Md5ToHex(Md5OfFile(path)), kEmptyDigest) << path;
   }
+  // The way out for an empty file closes the file too.
+  HANDLE exclusive = CreateFileA(dir.Child("empty.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << GetLastError();
+  if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
 }
 
 TEST(ZMd5File, SampleMatchesMd5sum) {
@@ -53,8 +58,8 @@ TEST(ZMd5File, AFileLockedByAnotherProgramGivesTheDigestOfNothing) {
   EXPECT_EQ(Md5ToHex(Md5OfFile(path)), Md5ToHex(Md5OfString("content")));
 }
 
-// A handle, mapping or view left open would keep the file from being opened without sharing
-// and from being deleted.
+// A file handle left open keeps the file from being opened without sharing; a mapping or a
+// view left open keeps it from being cut short (ERROR_USER_MAPPED_FILE).
 TEST(ZMd5File, LeavesNoHandleBehind) {
   ScratchDir dir;
   const std::string path = dir.Child("sample.bin");
@@ -62,8 +67,9 @@ TEST(ZMd5File, LeavesNoHandleBehind) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Md5ToHex(Md5OfFile(path)), SampleDigest());
   HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << GetLastError();
-  if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_TRUE(SetEndOfFile(exclusive)) << GetLastError();
+  CloseHandle(exclusive);
   EXPECT_TRUE(DeleteFileA(path.c_str())) << GetLastError();
 }
 

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* kTemplate = "$FileFullPath\\t$FileTime\\t$FileVer\\t$FileBrunch";
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 class MemorySink : public ListingSink {
  public:

@@ -11,7 +11,8 @@ std::size_t Find(std::string_view text, std::string_view pattern, std::size_t fr
   if (pattern.empty()) return std::string_view::npos;
   for (std::size_t pos = from; pos + pattern.size() <= text.size();
        pos += CharLength(text, pos)) {
-    if (text.compare(pos, pattern.size(), pattern) == 0) return pos;
+    // The first-byte test keeps the common miss cheap: the listing runs this per file.
+    if (text[pos] == pattern[0] && text.compare(pos, pattern.size(), pattern) == 0) return pos;
   }
   return std::string_view::npos;
 }

@@ -1,10 +1,26 @@
 #include "listing/cvs_entries.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// CR LF, LF and CR each end a line; a zero byte ends the text.
+template <typename Visit>
+void ForEachEntriesLine(std::string_view text, Visit visit) {
+  text = text.substr(0, text.find('\0'));
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !IsLineBreak(text[end])) ++end;
+    visit(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+      ++end;
+    start = end + 1;
+  }
+}
 
 // Field 1 of an Entries line stops at the first "/" after the first character; the line must
 // be longer than that field plus three characters to count.
@@ -33,24 +49,21 @@ std::string CutToken(std::string& text, std::string_view separator) {
 }
 
 std::string GetToken(std::string_view text, std::string_view separator, int n) {
-  std::string rest(text);
-  std::string field;
-  for (int i = 0; i <= n; ++i) field = CutToken(rest, separator);
-  return field;
+  // The same fields as n + 1 CutToken steps, without copying the rest of the text each time.
+  if (n < 0) return {};
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t hit = separator.empty() ? std::string_view::npos : text.find(separator, start);
+    if (hit == std::string_view::npos) return {};
+    start = hit + separator.size();
+  }
+  const std::size_t end = separator.empty() ? std::string_view::npos : text.find(separator, start);
+  return std::string(text.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
 std::vector<std::string> SplitEntriesLines(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && !IsLineBreak(text[end])) ++end;
-    lines.emplace_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-      ++end;
-    start = end + 1;
-  }
+  ForEachEntriesLine(text, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
@@ -65,17 +78,25 @@ CvsEntry FindCvsEntry(const std::vector<std::string>& lines, std::string_view na
   return {};
 }
 
-CvsEntriesIndex::CvsEntriesIndex(const std::vector<std::string>& lines) {
-  entries_.reserve(lines.size());
-  for (const std::string& line : lines) {
+CvsEntriesIndex::CvsEntriesIndex(std::string text) : text_(std::move(text)) {
+  ForEachEntriesLine(text_, [&](std::string_view line) {
     std::string_view key;
-    if (!EntryKey(line, key) || entries_.find(key) != entries_.end()) continue;
-    entries_.emplace(std::string(key), EntryFromLine(line));
-  }
+    if (!EntryKey(line, key)) return;
+    const std::size_t start = static_cast<std::size_t>(line.data() - text_.data());
+    lines_.push_back({start + 1, key.size(), start, line.size()});
+  });
+  // Stable, so that of several lines for one name the first stays first and is kept.
+  std::stable_sort(lines_.begin(), lines_.end(),
+                   [&](const Line& a, const Line& b) { return Key(a) < Key(b); });
+  lines_.erase(std::unique(lines_.begin(), lines_.end(),
+                           [&](const Line& a, const Line& b) { return Key(a) == Key(b); }),
+               lines_.end());
 }
 
 CvsEntry CvsEntriesIndex::Lookup(std::string_view name) const {
   if (name.find('/') != std::string_view::npos) return {};
-  const auto hit = entries_.find(name);
-  return hit == entries_.end() ? CvsEntry{} : hit->second;
+  const auto hit = std::lower_bound(lines_.begin(), lines_.end(), name,
+                                    [&](const Line& line, std::string_view n) { return Key(line) < n; });
+  if (hit == lines_.end() || Key(*hit) != name) return {};
+  return EntryFromLine(std::string_view(text_.data() + hit->start, hit->size));
 }

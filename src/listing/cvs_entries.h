@@ -3,10 +3,8 @@
 // the file itself is read by the caller.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Revision and sticky tag/date of one file; both empty when the file has no usable line.
@@ -39,19 +37,23 @@ std::vector<std::string> SplitEntriesLines(std::string_view text);
 // for "main.c" must not lend its revision to "main.c".
 CvsEntry FindCvsEntry(const std::vector<std::string>& lines, std::string_view name);
 
-// The same lookup as FindCvsEntry, indexed by name once, so that a folder of n files costs
-// O(n) instead of O(n^2). Gives exactly FindCvsEntry's result for every name.
+// The same lookup as FindCvsEntry over the lines of `text` (split as SplitEntriesLines does),
+// indexed by name once, so that a folder of n files costs O(n log n) instead of O(n^2). Gives
+// exactly FindCvsEntry's result for every name.
 class CvsEntriesIndex {
  public:
   CvsEntriesIndex() = default;
-  explicit CvsEntriesIndex(const std::vector<std::string>& lines);
+  explicit CvsEntriesIndex(std::string text);
 
   CvsEntry Lookup(std::string_view name) const;
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // Offsets into text_, so that moving the index keeps them valid.
+  struct Line {
+    std::size_t key_start, key_size, start, size;
   };
-  std::unordered_map<std::string, CvsEntry, Hash, std::equal_to<>> entries_;
+  std::string_view Key(const Line& line) const { return {text_.data() + line.key_start, line.key_size}; }
+
+  std::string text_;
+  std::vector<Line> lines_;  // sorted by key; only the first line of each key
 };

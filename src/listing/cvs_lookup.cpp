@@ -19,7 +19,7 @@ CvsEntry CvsEntriesCache::ReadCvsEntry(const std::string& folder, std::string_vi
     const std::string path = EntriesPath(folder);
     std::optional<CvsEntriesIndex> index;
     if (platform_.IsExistingFile(path))
-      index.emplace(SplitEntriesLines(platform_.ReadWholeFile(path)));
+      index.emplace(platform_.ReadWholeFile(path));
     hit = folders_.emplace(folder, std::move(index)).first;
   }
   return hit->second ? hit->second->Lookup(name) : CvsEntry{};

@@ -1,7 +1,6 @@
 #include "listing/file_line.h"
 
 #include <array>
-#include <cstdio>
 #include <utility>
 
 #include "base/cp932_text.h"
@@ -17,10 +16,9 @@ int DaysInMonth(int year, int month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-std::string TwoDigits(int value) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", value);
-  return buffer;
+void AppendTwoDigits(std::string& text, int value) {
+  text += static_cast<char>('0' + value / 10);
+  text += static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -54,48 +52,76 @@ std::string FormatDosDateTime(std::uint32_t packed, const DateTimeSeparators& se
   const int second = static_cast<int>(time & 0x1F) * 2;
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return {};
   if (hour > 23 || minute > 59 || second > 59) return {};
-  return std::to_string(year) + separators.date + TwoDigits(month) + separators.date +
-         TwoDigits(day) + " " + TwoDigits(hour) + separators.time + TwoDigits(minute) +
-         separators.time + TwoDigits(second);
+  std::string text = std::to_string(year);
+  text.reserve(19 + 2 * (separators.date.size() + separators.time.size()));
+  text += separators.date;
+  AppendTwoDigits(text, month);
+  text += separators.date;
+  AppendTwoDigits(text, day);
+  text += ' ';
+  AppendTwoDigits(text, hour);
+  text += separators.time;
+  AppendTwoDigits(text, minute);
+  text += separators.time;
+  AppendTwoDigits(text, second);
+  return text;
 }
 
-FileLineValues DerivePathValues(std::string_view path, std::string_view del_format) {
-  FilePathParts parts = SplitFilePath(path);
-  FileLineValues v;
-  v.full_path = path;
-  v.name = std::move(parts.name);
-  v.folder = std::move(parts.folder);
-  v.extension = std::move(parts.extension);
-  v.ex_full_path = cp932::DeleteAllIgnoreCase(v.full_path, del_format);
-  v.ex_folder = cp932::DeleteAllIgnoreCase(v.folder, del_format);
-  v.slash_full_path = cp932::ReplaceAll(v.full_path, "\\", "/");
-  v.slash_folder = cp932::ReplaceAll(v.folder, "\\", "/");
-  v.slash_ex_full_path = cp932::ReplaceAll(v.ex_full_path, "\\", "/");
-  v.slash_ex_folder = cp932::ReplaceAll(v.ex_folder, "\\", "/");
-  return v;
+FileLineValues::FileLineValues(std::string_view path, std::string_view del_format)
+    : path_(path), del_format_(del_format), parts_(SplitFilePath(path)) {}
+
+template <typename Make>
+std::string_view FileLineValues::Lazy(int slot, Make make) {
+  if (!have_[slot]) {
+    derived_[slot] = make();
+    have_[slot] = true;
+  }
+  return derived_[slot];
 }
 
-std::string ExpandLineTemplate(std::string_view format, const FileLineValues& v) {
-  // The order is part of the template language: see the header.
-  const std::pair<std::string_view, const std::string*> kSteps[] = {
-      {"$FileFullPath", &v.full_path},
-      {"$FileName", &v.name},
-      {"$FilePath", &v.folder},
-      {"$FileTime", &v.time},
-      {"$FileExt", &v.extension},
-      {"$FileExFullPath", &v.ex_full_path},
-      {"$FileExPath", &v.ex_folder},
-      {"$FileVer", &v.revision},
-      {"$FileBrunch", &v.branch},
-      {"$SlashFileFullPath", &v.slash_full_path},
-      {"$SlashFilePath", &v.slash_folder},
-      {"$SlashFileExFullPath", &v.slash_ex_full_path},
-      {"$SlashFileExPath", &v.slash_ex_folder},
+std::string_view FileLineValues::ExFullPath() {
+  return Lazy(0, [&] { return cp932::DeleteAllIgnoreCase(path_, del_format_); });
+}
+std::string_view FileLineValues::ExFolder() {
+  return Lazy(1, [&] { return cp932::DeleteAllIgnoreCase(parts_.folder, del_format_); });
+}
+std::string_view FileLineValues::SlashFullPath() {
+  return Lazy(2, [&] { return cp932::ReplaceAll(path_, "\\", "/"); });
+}
+std::string_view FileLineValues::SlashFolder() {
+  return Lazy(3, [&] { return cp932::ReplaceAll(parts_.folder, "\\", "/"); });
+}
+std::string_view FileLineValues::SlashExFullPath() {
+  return Lazy(4, [&] { return cp932::ReplaceAll(ExFullPath(), "\\", "/"); });
+}
+std::string_view FileLineValues::SlashExFolder() {
+  return Lazy(5, [&] { return cp932::ReplaceAll(ExFolder(), "\\", "/"); });
+}
+
+std::string ExpandLineTemplate(std::string_view format, FileLineValues& v) {
+  // The order is part of the template language: see the header. Values are fetched only for
+  // placeholders that occur, so unused ones are never derived.
+  using Getter = std::string_view (*)(FileLineValues&);
+  static constexpr std::pair<std::string_view, Getter> kSteps[] = {
+      {"$FileFullPath", [](FileLineValues& v) { return v.FullPath(); }},
+      {"$FileName", [](FileLineValues& v) -> std::string_view { return v.parts().name; }},
+      {"$FilePath", [](FileLineValues& v) -> std::string_view { return v.parts().folder; }},
+      {"$FileTime", [](FileLineValues& v) -> std::string_view { return v.time; }},
+      {"$FileExt", [](FileLineValues& v) -> std::string_view { return v.parts().extension; }},
+      {"$FileExFullPath", [](FileLineValues& v) { return v.ExFullPath(); }},
+      {"$FileExPath", [](FileLineValues& v) { return v.ExFolder(); }},
+      {"$FileVer", [](FileLineValues& v) -> std::string_view { return v.revision; }},
+      {"$FileBrunch", [](FileLineValues& v) -> std::string_view { return v.branch; }},
+      {"$SlashFileFullPath", [](FileLineValues& v) { return v.SlashFullPath(); }},
+      {"$SlashFilePath", [](FileLineValues& v) { return v.SlashFolder(); }},
+      {"$SlashFileExFullPath", [](FileLineValues& v) { return v.SlashExFullPath(); }},
+      {"$SlashFileExPath", [](FileLineValues& v) { return v.SlashExFolder(); }},
   };
   std::string line = cp932::ReplaceAll(format, "\\t", "\t");
-  for (const auto& [placeholder, value] : kSteps) {
-    if (cp932::Find(line, placeholder) != std::string::npos)
-      line = cp932::ReplaceAll(line, placeholder, *value);
+  for (const auto& [placeholder, get] : kSteps) {
+    // A byte-wise miss is a character-wise miss too, and far cheaper to find.
+    if (line.find(placeholder) != std::string::npos)
+      line = cp932::ReplaceAll(line, placeholder, get(v));
   }
   return line;
 }

@@ -28,30 +28,42 @@ struct DateTimeSeparators {
 // value is no real calendar date and time (month 0, February 30th, hour 24, second 60, ...).
 std::string FormatDosDateTime(std::uint32_t packed, const DateTimeSeparators& separators);
 
-// Every value a line template can refer to.
-struct FileLineValues {
-  std::string full_path;
-  std::string name;
-  std::string folder;
+// Every value a line template can refer to, for one file. The path values are derived from
+// the path when first asked for, since most templates use only a few of them; time, revision
+// and branch are set by the caller.
+class FileLineValues {
+ public:
+  // The excluded values have every occurrence of `del_format` deleted, letter case ignored.
+  FileLineValues(std::string_view path, std::string_view del_format);
+
+  const FilePathParts& parts() const { return parts_; }
   std::string time;
-  std::string extension;
-  std::string ex_full_path;
-  std::string ex_folder;
   std::string revision;
   std::string branch;
-  std::string slash_full_path;
-  std::string slash_folder;
-  std::string slash_ex_full_path;
-  std::string slash_ex_folder;
-};
 
-// The path values of `path`; the excluded ones have every occurrence of `del_format` deleted,
-// letter case ignored. Time, revision and branch are left empty for the caller to fill.
-FileLineValues DerivePathValues(std::string_view path, std::string_view del_format);
+  std::string_view FullPath() const { return path_; }
+  std::string_view ExFullPath();
+  std::string_view ExFolder();
+  std::string_view SlashFullPath();
+  std::string_view SlashFolder();
+  std::string_view SlashExFullPath();
+  std::string_view SlashExFolder();
+
+ private:
+  // Computes `slot` once from `make`.
+  template <typename Make>
+  std::string_view Lazy(int slot, Make make);
+
+  std::string path_;
+  std::string del_format_;
+  FilePathParts parts_;
+  std::string derived_[6];
+  bool have_[6] = {};
+};
 
 // The template with "\t" turned into a TAB first and then each placeholder replaced in a fixed
 // order. Each step replaces every occurrence (exact case) and does not rescan what it
 // inserted, but later steps do see text inserted by earlier ones: a file named
 // "$FileExt.txt" listed as "$FileFullPath" has its "$FileExt" replaced too. Since the TAB
 // comes first, a "\t" inside a path such as "C:\temp" stays as it is.
-std::string ExpandLineTemplate(std::string_view format, const FileLineValues& values);
+std::string ExpandLineTemplate(std::string_view format, FileLineValues& values);

@@ -52,10 +52,12 @@ class ListingRun {
 std::string MakeFileLine(const std::string& path, const ZProSetting& setting,
                          ListingPlatform& platform, const DateTimeSeparators& separators,
                          CvsEntriesCache& entries) {
-  FileLineValues values = DerivePathValues(path, setting.DelFormat);
+  FileLineValues values(path, setting.DelFormat);
   if (const auto packed = platform.LastWriteDosDateTime(path))
     values.time = FormatDosDateTime(*packed, separators);
-  CvsEntry entry = entries.ReadCvsEntry(values.folder, values.name);
+  // Read even when the template has no "$FileVer": an unreadable Entries file ends the run
+  // whatever the template says.
+  CvsEntry entry = entries.ReadCvsEntry(values.parts().folder, values.parts().name);
   values.revision = std::move(entry.revision);
   values.branch = std::move(entry.branch);
   return ExpandLineTemplate(setting.Format, values);

@@ -52,6 +52,23 @@ TEST(CvsEntries, LineBreaks) {
   for (const Case& c : cases) EXPECT_EQ(SplitEntriesLines(c.text), c.lines) << c.text;
 }
 
+// GetToken's field n is the head of the (n+1)-th CutToken step, for any separator.
+TEST(CvsEntries, GetTokenIsRepeatedCutToken) {
+  std::mt19937 random(7);
+  const std::string alphabet = "/:a";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 10, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    for (const char* separator : {"/", "::", ""}) {
+      std::string rest = text;
+      for (int n = 0; n < 6; ++n) {
+        const std::string head = CutToken(rest, separator);
+        ASSERT_EQ(GetToken(text, separator, n), head) << text << " sep " << separator << " n " << n;
+      }
+    }
+  }
+}
+
 using Lines = std::vector<std::string>;
 
 struct LookupCase {
@@ -95,26 +112,44 @@ TEST(CvsEntries, FindCvsEntry) {
 }
 
 TEST(CvsEntries, IndexGivesTheSameAnswers) {
-  for (const LookupCase& c : kLookupCases)
-    EXPECT_EQ(CvsEntriesIndex(c.lines).Lookup(c.name), c.expected) << c.what;
+  for (const LookupCase& c : kLookupCases) {
+    std::string text;
+    for (const std::string& line : c.lines) text += line + "\r\n";
+    EXPECT_EQ(CvsEntriesIndex(text).Lookup(c.name), c.expected) << c.what;
+  }
 }
 
-// Random Entries over a tiny alphabet produce every clash the rules care about (prefixes,
-// short lines, repeated names, empty fields); the index must agree with the plain scan.
+TEST(CvsEntries, IndexKeepsTheFirstOfManyLinesPerName) {
+  std::string text;
+  for (int i = 0; i < 300; ++i)
+    text += "/n" + std::to_string(i * 7 % 10) + "/1." + std::to_string(i) + "///\n";
+  const CvsEntriesIndex index(text);
+  const Lines lines = SplitEntriesLines(text);
+  for (int n = 0; n < 10; ++n) {
+    const std::string name = "n" + std::to_string(n);
+    EXPECT_EQ(index.Lookup(name), FindCvsEntry(lines, name)) << name;
+  }
+  EXPECT_EQ(index.Lookup("n7").revision, "1.1");
+}
+
+// Random Entries texts over a tiny alphabet produce every clash the rules care about
+// (prefixes, short lines, repeated names, empty fields, every kind of line break, a zero
+// byte); the index must agree with the plain scan of the split lines.
 TEST(CvsEntries, IndexAgreesWithScanOnRandomEntries) {
   std::mt19937 random(20240611);
-  const std::string alphabet = "/ab.T";
-  auto random_text = [&](std::size_t max_length) {
+  auto random_text = [&](std::string_view alphabet, std::size_t max_length) {
     std::string text(random() % (max_length + 1), ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     return text;
   };
+  const std::string text_alphabet("/////ab.T\r\n\0", 12);
   for (int round = 0; round < 3000; ++round) {
-    Lines lines(random() % 8);
-    for (std::string& line : lines) line = random_text(12);
-    const CvsEntriesIndex index(lines);
+    // Every tenth text is long enough for many lines per name.
+    const std::string text = random_text(text_alphabet, round % 10 == 0 ? 800 : 60);
+    const Lines lines = SplitEntriesLines(text);
+    const CvsEntriesIndex index(text);
     for (int probe = 0; probe < 8; ++probe) {
-      const std::string name = random_text(4);
+      const std::string name = random_text("/ab.", 4);
       ASSERT_EQ(index.Lookup(name), FindCvsEntry(lines, name))
           << "name '" << name << "' in round " << round;
     }

@@ -89,6 +89,8 @@ const ExpandCase kExpandCases[] = {
     {"last extension", "C:\\src\\archive.tar.gz", "", "$FileExt", "gz"},
     {"exclusion ignores case", "C:\\Work\\src\\a.c", "C:\\WORK", "$FileExFullPath|$FileExPath",
      "\\src\\a.c|\\src\\"},
+    {"slash excluded values alone", "C:\\Work\\src\\a.c", "c:\\WORK\\",
+     "$SlashFileExPath $SlashFileExFullPath", "src/ src/a.c"},
     {"exclusion twice", "C:\\ab\\AB\\x.c", "ab", "$FileExFullPath|$SlashFileExFullPath",
      "C:\\\\\\x.c|C:///x.c"},
     {"exclusion in the middle", "D:\\proj\\tmp\\proj\\f.h", "proj\\", "$FileExPath",
@@ -110,7 +112,7 @@ const ExpandCase kExpandCases[] = {
 
 TEST(FileLine, ExpandLineTemplate) {
   for (const ExpandCase& c : kExpandCases) {
-    FileLineValues values = DerivePathValues(c.path, c.del_format);
+    FileLineValues values(c.path, c.del_format);
     values.time = "2005/01/10 12:00:00";
     values.revision = "1.4";
     values.branch = "fix-1";

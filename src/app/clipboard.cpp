@@ -1,0 +1,21 @@
+#include "app/clipboard.h"
+
+#include <cstring>
+
+#include "base/win_handle.h"
+
+bool SetClipboardText(HWND owner, const std::string& text) {
+  ClipboardGuard clipboard(owner);
+  if (!clipboard.open()) return false;
+  EmptyClipboard();
+  ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
+  if (!memory) return false;
+  {
+    GlobalLockGuard lock(memory.get());
+    if (!lock.data()) return false;
+    std::memcpy(lock.data(), text.c_str(), text.size() + 1);
+  }
+  if (!SetClipboardData(CF_TEXT, memory.get())) return false;
+  memory.release();  // the clipboard owns it now
+  return true;
+}

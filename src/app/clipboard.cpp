@@ -19,3 +19,16 @@ bool SetClipboardText(HWND owner, const std::string& text) {
   memory.release();  // the clipboard owns it now
   return true;
 }
+
+bool GetClipboardText(HWND owner, std::string& text) {
+  ClipboardGuard clipboard(owner);
+  if (!clipboard.open()) return false;
+  HANDLE data = GetClipboardData(CF_TEXT);
+  if (!data) return false;
+  GlobalLockGuard lock(data);
+  if (!lock.data()) return false;
+  // The block may be larger than the text; the text ends at its first zero byte.
+  const char* chars = static_cast<const char*>(lock.data());
+  text.assign(chars, strnlen(chars, GlobalSize(data)));
+  return true;
+}

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include <stdexcept>
@@ -147,7 +148,8 @@ void TZRKMainForm::SaveWindowSettings() {
   // ones worth keeping.
   RECT bounds{};
   if (IsIconic(handle_)) {
-    WINDOWPLACEMENT placement{sizeof(placement)};
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
     GetWindowPlacement(handle_, &placement);
     bounds = placement.rcNormalPosition;
   } else {

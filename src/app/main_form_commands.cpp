@@ -1,5 +1,6 @@
 // The main window's commands: their dispatch, menus, accelerators and hints, and the file,
 // edit and view commands.
+#include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
 

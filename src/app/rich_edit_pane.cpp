@@ -1,8 +1,12 @@
 #include "app/rich_edit_pane.h"
 
+#include <windows.h>
+#include <commdlg.h>
 #include <richedit.h>
 
 #include <stdexcept>
+
+#include "app/clipboard.h"
 
 namespace {
 
@@ -144,5 +148,9 @@ LONG TRichEditPane::FindForward(const std::string& text, LONG start) {
 
 void TRichEditPane::Paste() {
   Flush();
-  SendMessageA(handle_, WM_PASTE, 0, 0);
+  // The clipboard's plain text in place of the selection. (The control's own WM_PASTE is
+  // not used: one rich edit we run on replaces the whole text with it.)
+  std::string text;
+  if (!GetClipboardText(handle_, text)) return;
+  SendMessageA(handle_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
 }

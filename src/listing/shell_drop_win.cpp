@@ -1,7 +1,5 @@
 #include "listing/shell_drop_win.h"
 
-#include <shellapi.h>
-
 namespace {
 
 constexpr UINT kPathBufferSize = 255;

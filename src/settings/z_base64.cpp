@@ -1,0 +1,69 @@
+#include "settings/z_base64.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::uint8_t kPadding = 64;
+constexpr std::uint8_t kOutside = 255;
+
+constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& entry : table) entry = kOutside;
+  for (std::uint8_t value = 0; value < 64; ++value) {
+    table[static_cast<unsigned char>(kAlphabet[value])] = value;
+  }
+  table['='] = kPadding;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kDecode = MakeDecodeTable();
+
+}  // namespace
+
+std::string Base64EncodeText(std::string_view bytes) {
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t pos = 0;
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (; pos + 3 <= bytes.size(); pos += 3) {
+    const unsigned b1 = at(pos), b2 = at(pos + 1), b3 = at(pos + 2);
+    text += kAlphabet[b1 >> 2];
+    text += kAlphabet[((b1 & 0x03) << 4) | (b2 >> 4)];
+    text += kAlphabet[((b2 & 0x0F) << 2) | (b3 >> 6)];
+    text += kAlphabet[b3 & 0x3F];
+  }
+  const std::size_t rest = bytes.size() - pos;
+  if (rest == 2) {
+    const unsigned b1 = at(pos), b2 = at(pos + 1);
+    text += kAlphabet[b1 >> 2];
+    text += kAlphabet[((b1 & 0x03) << 4) | (b2 >> 4)];
+    text += kAlphabet[(b2 & 0x0F) << 2];
+    text += '=';
+  } else if (rest == 1) {
+    const unsigned b1 = at(pos);
+    text += kAlphabet[b1 >> 2];
+    text += kAlphabet[(b1 & 0x03) << 4];
+    text += "==";
+  }
+  return text;
+}
+
+std::string Base64DecodeText(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3 + 3);
+  auto value_at = [&](std::size_t i) -> unsigned {
+    return i < text.size() ? kDecode[static_cast<unsigned char>(text[i])] : kOutside;
+  };
+  for (std::size_t pos = 0; pos < text.size(); pos += 4) {
+    const unsigned d1 = value_at(pos), d2 = value_at(pos + 1), d3 = value_at(pos + 2),
+                   d4 = value_at(pos + 3);
+    bytes += static_cast<char>(((d1 & 0x3F) << 2) | ((d2 & 0x30) >> 4));
+    if (d3 == kPadding) continue;
+    bytes += static_cast<char>(((d2 & 0x0F) << 4) | ((d3 & 0x3C) >> 2));
+    if (d4 == kPadding) continue;
+    bytes += static_cast<char>(((d3 & 0x03) << 6) | (d4 & 0x3F));
+  }
+  return bytes;
+}

@@ -14,9 +14,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   TApplication application(instance);
   application.SetTitle("ZarnikProject");
   try {
-    TZRKMainForm main_form(application);
-    main_form.Create();
-    main_form.Show(show_command);
+    TZRKMainForm ZRKMainForm(application);
+    ZRKMainForm.Create();
+    ZRKMainForm.Show(show_command);
+    ZRKMainForm.StartUp();
+    application.PreTranslateMessage = [&](MSG& msg) {
+      return ZRKMainForm.PreTranslateMessage(msg);
+    };
     return application.Run();
   } catch (const std::exception& error) {
     application.HandleException(error);

@@ -1,11 +1,33 @@
 #include "app/main_form.h"
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <stdexcept>
+
+#include "listing/shell_drop_win.h"
+
+namespace {
+
+std::string ExecutablePath() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace
 
 TZRKMainForm::TZRKMainForm(TApplication& application) : application_(application) {}
 
 TZRKMainForm::~TZRKMainForm() {
   if (handle_) DestroyWindow(handle_);
+  if (accelerators_) DestroyAcceleratorTable(accelerators_);
 }
 
 void TZRKMainForm::Create() {
@@ -21,14 +43,20 @@ void TZRKMainForm::Create() {
   wc.hIconSm = wc.hIcon;
   if (!RegisterClassExA(&wc)) throw std::runtime_error("RegisterClassEx failed");
 
-  handle_ = CreateWindowExA(0, kClassName, kCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                            kDesignLeft, kDesignTop, kDesignWidth, kDesignHeight, nullptr,
-                            nullptr, application_.Instance(), this);
+  // WS_EX_COMPOSITED: the window and its children draw double-buffered.
+  handle_ = CreateWindowExA(WS_EX_COMPOSITED, kClassName, kCaption,
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kDesignLeft, kDesignTop,
+                            kDesignWidth, kDesignHeight, nullptr, nullptr,
+                            application_.Instance(), this);
   if (!handle_) throw std::runtime_error("CreateWindowEx failed");
   application_.SetMainWindow(handle_);
 }
 
 void TZRKMainForm::Show(int show_command) { ShowWindow(handle_, show_command); }
+
+void TZRKMainForm::StartUp() {
+  if (ProSetting.StartMinimize) application_.Minimize();
+}
 
 LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
                                           LPARAM lparam) {
@@ -39,7 +67,7 @@ LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
   }
   if (!form) return DefWindowProcA(hwnd, message, wparam, lparam);
-  // No exception may cross back into the system's dispatcher.
+  // No exception may cross back into the system's dispatcher: the application reports it.
   try {
     return form->HandleMessage(message, wparam, lparam);
   } catch (const std::exception& error) {
@@ -49,20 +77,150 @@ LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam
 }
 
 LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == ZRKFindDialog.Message()) {
+    ZRKFindDialog.HandleMessage(lparam);
+    return 0;
+  }
   switch (message) {
     case WM_CREATE: FormCreate(); return 0;
+    case WM_CLOSE: if (FormClose()) DestroyWindow(handle_); return 0;
     case WM_DESTROY: FormDestroy(); return 0;
-    case WM_NCDESTROY:
-      SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-      handle_ = nullptr;
-      break;
+    case WM_NCDESTROY: SetWindowLongPtrA(handle_, GWLP_USERDATA, 0); handle_ = nullptr; return 0;
+    case WM_SIZE: LayoutChildren(); return 0;
+    case WM_SETFOCUS: SetFocus(ZRKRitchEdit.Handle()); return 0;
+    case WM_COMMAND: if (lparam == 0) ExecuteCommand(LOWORD(wparam)); return 0;
+    case WM_INITMENUPOPUP: UpdateMenuItems(reinterpret_cast<HMENU>(wparam)); return 0;
+    case WM_MENUSELECT: ShowMenuHint(LOWORD(wparam), HIWORD(wparam)); return 0;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wparam) != ZRKRitchEdit.Handle()) break;
+      ShowPaneMenu(lparam);
+      return 0;
+    case WM_DROPFILES: WMDropFiles(reinterpret_cast<HDROP>(wparam)); return 0;
   }
   return DefWindowProcA(handle_, message, wparam, lparam);
 }
 
 void TZRKMainForm::FormCreate() {
+  DragAcceptFiles(handle_, TRUE);
+
+  ZRKRitchEdit.Create(handle_, kPaneId);
+  status_bar_ = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                                handle_, reinterpret_cast<HMENU>(kStatusBarId),
+                                application_.Instance(), nullptr);
+  SendMessageA(status_bar_, SB_SIMPLE, TRUE, 0);  // no panels: one line of hint text
+  BuildAccelerators();
+  ZRKFindDialog.OnFind = [this](TFindDialog& dialog) { ZRKFindDialogFind(dialog); };
+
+  InitProSetting(ProSetting, ExecutablePath());
+  settings_load_result_ = LoadProSetting(ProSetting);
+  ApplySettings();
+
   SetWindowTextA(handle_, kCaption);
   application_.SetTitle(kCaption);
+  RECT bounds{};
+  GetWindowRect(handle_, &bounds);
+  int left = bounds.left, top = bounds.top;
+  int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  if (ProSetting.WindowPositionFlg) {
+    top = ProSetting.WindowTop;
+    left = ProSetting.WindowLeft;
+  }
+  if (ProSetting.WindowSizeFlg) {
+    height = ProSetting.WindowHeight;
+    width = ProSetting.WindowWidth;
+  }
+  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TZRKMainForm::FormDestroy() { PostQuitMessage(0); }
+bool TZRKMainForm::FormClose() {
+  if (!ProSetting.ExitCheck) return true;
+  return application_.ShowMessageBox("とじちゃうけどいいの（・ω・）？",
+                                     MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void TZRKMainForm::FormDestroy() {
+  SaveWindowSettings();
+  PostQuitMessage(0);
+}
+
+void TZRKMainForm::SaveWindowSettings() {
+  // Minimised, the window's own rectangle is an icon's; the bounds it comes back to are the
+  // ones worth keeping.
+  RECT bounds{};
+  if (IsIconic(handle_)) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    GetWindowPlacement(handle_, &placement);
+    bounds = placement.rcNormalPosition;
+  } else {
+    GetWindowRect(handle_, &bounds);
+  }
+  ProSetting.WindowTop = bounds.top;
+  ProSetting.WindowLeft = bounds.left;
+  ProSetting.WindowWidth = bounds.right - bounds.left;
+  ProSetting.WindowHeight = bounds.bottom - bounds.top;
+
+  // Settings that could not be read at start are not the user's: writing them would replace
+  // the user's file with defaults.
+  if (settings_load_result_ == IniLoadResult::kUnreadable) return;
+  if (SaveProSetting(ProSetting) != IniSaveResult::kSaved) {
+    MessageBoxA(nullptr, "設定ファイルの保存に失敗しました。", application_.Title().c_str(),
+                MB_OK | MB_ICONERROR);
+  }
+}
+
+void TZRKMainForm::LayoutChildren() {
+  RECT client{};
+  GetClientRect(handle_, &client);
+  int status_height = 0;
+  if (IsWindowVisible(status_bar_)) {
+    SendMessageA(status_bar_, WM_SIZE, 0, 0);
+    RECT status{};
+    GetWindowRect(status_bar_, &status);
+    status_height = status.bottom - status.top;
+  }
+  MoveWindow(ZRKRitchEdit.Handle(), 0, 0, client.right, client.bottom - status_height, TRUE);
+}
+
+void TZRKMainForm::ApplySettings() {
+  SetActionState(kEditExHidemaru, false, false);
+  SetActionState(kEditExEmEditor, false, false);
+  ApplyEditMode();
+  ApplyStatusBar();
+  ApplyMostTop();
+  if (ProSetting.ExPassword) {
+    SetActionState(kEditExHidemaru, ProSetting.IsHidemaru, ProSetting.IsHidemaru);
+    SetActionState(kEditExEmEditor, ProSetting.IsEmEditor, ProSetting.IsEmEditor);
+  }
+  BuildMenus();
+}
+
+void TZRKMainForm::ApplyEditMode() {
+  SetChecked(kEditEditMode, ProSetting.EditMode);
+  State(kEditPaste).enabled = ProSetting.EditMode;
+  ZRKRitchEdit.SetReadOnly(!ProSetting.EditMode);
+}
+
+void TZRKMainForm::ApplyStatusBar() {
+  SetChecked(kViewStatusBar, ProSetting.StatusBar);
+  ShowWindow(status_bar_, ProSetting.StatusBar ? SW_SHOW : SW_HIDE);
+  LayoutChildren();
+}
+
+void TZRKMainForm::ApplyMostTop() {
+  SetChecked(kViewMostTop, ProSetting.TopMost);
+  SetWindowPos(handle_, ProSetting.TopMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TZRKMainForm::WMDropFiles(HDROP drop) {
+  ShellDropSource source(drop);
+  ListingEngine engine(listing_platform_);
+  try {
+    engine.WMDropFiles(source, ZRKRitchEdit, ProSetting);
+  } catch (...) {
+    ZRKRitchEdit.Flush();  // the lines made before the error stay in the pane
+    throw;
+  }
+  ZRKRitchEdit.Flush();
+}

@@ -1,6 +1,10 @@
 #include "driver.h"
 
+#include <richedit.h>
+#include <shlobj.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -162,6 +166,113 @@ HWND Process::WaitForDialog(DWORD timeout_ms, HWND except) const {
   return found;
 }
 
+bool Process::DropFiles(HWND target, const std::vector<std::string>& paths, DWORD timeout_ms) {
+  std::string block(sizeof(DROPFILES), '\0');
+  DROPFILES header{};
+  header.pFiles = sizeof(DROPFILES);
+  header.fWide = FALSE;
+  std::memcpy(block.data(), &header, sizeof(header));
+  for (const std::string& path : paths) block.append(path).push_back('\0');
+  block.push_back('\0');
+  void* remote = VirtualAllocEx(info_.hProcess, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+  if (!remote) return false;
+  SIZE_T written = 0;
+  if (!WriteProcessMemory(info_.hProcess, remote, block.data(), block.size(), &written) ||
+      written != block.size()) {
+    return false;
+  }
+  // The program's DragFinish cannot free this block (it is no heap block); it is left to
+  // the process's end. Sent, not posted, so that Sync waits for it (see Deliver).
+  if (!Deliver(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0)) return false;
+  return Sync(target, timeout_ms);
+}
+
+namespace {
+
+// A block of memory inside another process, freed with the object.
+class RemoteMemory {
+ public:
+  RemoteMemory(HANDLE process, std::size_t size)
+      : process_(process),
+        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE)) {}
+  ~RemoteMemory() {
+    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+  }
+  RemoteMemory(const RemoteMemory&) = delete;
+  RemoteMemory& operator=(const RemoteMemory&) = delete;
+  char* get() const { return static_cast<char*>(address_); }
+  bool Write(std::size_t offset, const void* data, std::size_t size) const {
+    return WriteProcessMemory(process_, get() + offset, data, size, nullptr) != FALSE;
+  }
+  bool Read(std::size_t offset, void* data, std::size_t size) const {
+    return ReadProcessMemory(process_, get() + offset, data, size, nullptr) != FALSE;
+  }
+
+ private:
+  HANDLE process_;
+  void* address_;
+};
+
+}  // namespace
+
+std::string Process::RichEditText(HWND rich_edit) const {
+  GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMBYTES, CP_ACP};
+  RemoteMemory length_block(info_.hProcess, sizeof(length));
+  if (!length_block.get() || !length_block.Write(0, &length, sizeof(length))) return "";
+  const LRESULT bytes = SendMessageA(rich_edit, EM_GETTEXTLENGTHEX,
+                                     reinterpret_cast<WPARAM>(length_block.get()), 0);
+  if (bytes <= 0) return "";
+  const std::size_t buffer_size = static_cast<std::size_t>(bytes) + 1;
+  RemoteMemory block(info_.hProcess, sizeof(GETTEXTEX) + buffer_size);
+  GETTEXTEX get{};
+  get.cb = static_cast<DWORD>(buffer_size);
+  get.flags = GT_USECRLF;
+  get.codepage = CP_ACP;
+  if (!block.get() || !block.Write(0, &get, sizeof(get))) return "";
+  const LRESULT got = SendMessageA(rich_edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(block.get()),
+                                   reinterpret_cast<LPARAM>(block.get() + sizeof(GETTEXTEX)));
+  std::string text(static_cast<std::size_t>(got > 0 ? got : 0), '\0');
+  if (!text.empty()) block.Read(sizeof(GETTEXTEX), text.data(), text.size());
+  return text;
+}
+
+bool Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return SendNotifyMessageA(window, message, wparam, lparam) != FALSE;
+}
+
+bool Sync(HWND window, DWORD timeout_ms) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout_ms, &result) != 0;
+}
+
+std::optional<std::string> ClipboardText() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (OpenClipboard(nullptr)) break;
+    Sleep(20);
+  }
+  std::optional<std::string> text;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void SetClipboardText(const std::string& text) {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+  GlobalUnlock(memory);
+  SetClipboardData(CF_TEXT, memory);
+  CloseClipboard();
+}
+
 std::string WindowText(HWND window) {
   const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
   std::string text(static_cast<size_t>(length) + 1, '\0');
@@ -185,13 +296,30 @@ std::vector<std::string> ChildTexts(HWND dialog) {
   return texts;
 }
 
+HWND FindDescendant(HWND parent, const char* class_name, int control_id) {
+  struct Search {
+    const char* class_name;
+    int control_id;
+    HWND found;
+  } search{class_name, control_id, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM lparam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lparam);
+        if (GetDlgCtrlID(child) != s->control_id || ClassName(child) != s->class_name) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 bool PressButton(HWND dialog, int control_id) {
   HWND button = GetDlgItem(dialog, control_id);
   if (!button) return false;
-  // Posted, so the test does not wait inside the dialog's own loop.
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control_id, BN_CLICKED),
-               reinterpret_cast<LPARAM>(button));
-  return true;
+  // Not waited for: the button may close a dialog whose caller goes on with more dialogs.
+  return Deliver(dialog, WM_COMMAND, MAKEWPARAM(control_id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
 }
 
 bool Screenshot(const std::string& bmp_path) {

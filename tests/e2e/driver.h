@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,17 @@ class Process {
   // The first enabled top-level dialog (#32770) of the process other than `except`.
   HWND WaitForDialog(DWORD timeout_ms, HWND except = nullptr) const;
 
+  // Delivers a real WM_DROPFILES to `target`: the DROPFILES block (ANSI paths) is written
+  // into the process's own memory, since a drop handle does not cross processes. Returns
+  // once the window has handled the drop (or after `timeout_ms`).
+  bool DropFiles(HWND target, const std::vector<std::string>& paths, DWORD timeout_ms = 60000);
+  HANDLE Handle() const { return info_.hProcess; }
+
+  // The whole text of a rich edit control of this process, with CR LF line ends, in the ANSI
+  // code page, as EM_GETTEXTEX gives it inside the process. (WM_GETTEXT does not cross
+  // processes intact for an ANSI rich edit under Wine.)
+  std::string RichEditText(HWND rich_edit) const;
+
  private:
   PROCESS_INFORMATION info_{};
 };
@@ -54,6 +66,8 @@ std::string WindowText(HWND window);
 std::string ClassName(HWND window);
 // All texts of a dialog's child windows (static texts, buttons), in z-order.
 std::vector<std::string> ChildTexts(HWND dialog);
+// A descendant window with this class and control id (at any depth), or nullptr.
+HWND FindDescendant(HWND parent, const char* class_name, int control_id);
 // Presses the button with this control id (IDOK, IDCANCEL, ...) of a dialog.
 bool PressButton(HWND dialog, int control_id);
 // Waits until `condition` holds or `timeout_ms` passes; checks every 20 ms.
@@ -66,6 +80,17 @@ bool WaitUntil(Condition condition, DWORD timeout_ms) {
     Sleep(20);
   }
 }
+
+// Hands `window` a message without waiting for it. It travels with the sent messages, which
+// a thread handles in order and before any posted one, so a Sync after it returns once the
+// message was handled, or once its handler opened a modal loop (a message box).
+bool Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Returns once `window` has handled every message Delivered (or sent) to it before; false on
+// time-out (the window hangs).
+bool Sync(HWND window, DWORD timeout_ms = 60000);
+// The clipboard's CF_TEXT, or nullopt when it holds no text.
+std::optional<std::string> ClipboardText();
+void SetClipboardText(const std::string& text);
 
 // Saves the whole virtual screen as a 24-bit BMP; returns false on failure.
 bool Screenshot(const std::string& bmp_path);

@@ -1,0 +1,63 @@
+#include "app/actions.h"
+
+namespace {
+
+constexpr BYTE kCtrl = FVIRTKEY | FCONTROL;
+
+constexpr Action kActions[] = {
+    {kFileSaveAction, "FileSaveAction", "ファイル", "名前をつけて保存(&S)...", "Ctrl+S", kCtrl,
+     'S', "ファイルに名前をつけて保存します"},
+    {kFileExit, "FileExit", "ファイル", "アプリケーションを終了(&X)", "Alt+F4",
+     FVIRTKEY | FALT, VK_F4, "このプログラムを終了します"},
+    {kEditAllSelect, "EditAllSelect", "編集", "全て選択(&A)", "Ctrl+A", kCtrl, 'A',
+     "現在編集中のテキストを全て選択します"},
+    {kEditCopy, "EditCopy", "編集", "コピー(&C)", "Ctrl+C", kCtrl, 'C',
+     "現在選択されている領域をクリップボードにコピーします"},
+    {kEditPaste, "EditPaste", "編集", "貼り付け(&P)", "Ctrl+V", kCtrl, 'V',
+     "クリップボードの内容を貼り付けます"},
+    {kEditClear, "EditClear", "編集", "内容クリア(&N)", "Ctrl+N", kCtrl, 'N',
+     "現在編集中の内容をクリアします"},
+    {kEditFind, "EditFind", "編集", "検索(&F)...", "Ctrl+F", kCtrl, 'F',
+     "現在編集中のテキスト内を検索します"},
+    {kEditEditMode, "EditEditMode", "編集", "編集モード(&M)", "Ctrl+E", kCtrl, 'E',
+     "編集/閲覧モードの切り替えを行います"},
+    {kEditExHidemaru, "EditExHidemaru", "編集", "秀丸へ転送(&H)", "Ctrl+H", kCtrl, 'H',
+     "秀丸を起動後転送します"},
+    {kEditExEmEditor, "EditExEmEditor", "編集", "EmEditorへ転送(&E)", "Ctrl+M", kCtrl, 'M',
+     "EmEditorを起動後転送します"},
+    {kViewStatusBar, "ViewStatusBar", "表示", "ステータスバーを表示(&S)", "Ctrl+U", kCtrl, 'U',
+     "ステータスバーの表示/非表示を切り替えます"},
+    {kViewMostTop, "ViewMostTop", "表示", "常に最全面に表示(&T)", "Ctrl+T", kCtrl, 'T',
+     "最全面に表示/非表示の切り替えます"},
+    {kViewRestore, "ViewRestore", "表示", "元のサイズに戻す(&S)", nullptr, 0, 0,
+     "ウィンドウを元のサイズに戻します"},
+};
+
+constexpr CommandId kFileMenu[] = {kFileSaveAction, kSeparator, kFileExit};
+constexpr CommandId kEditMenu[] = {kEditAllSelect, kEditCopy,      kEditPaste,     kSeparator,
+                                   kEditFind,      kSeparator,     kEditClear,     kEditEditMode,
+                                   kSeparator,     kEditExHidemaru, kEditExEmEditor};
+constexpr CommandId kViewMenu[] = {kViewMostTop, kViewStatusBar};
+
+constexpr MenuDefinition kMainMenu[] = {
+    {"ファイル(&F)", kFileMenu},
+    {"編集(&E)", kEditMenu},
+    {"表示(&V)", kViewMenu},
+};
+
+constexpr CommandId kPaneMenu[] = {kEditAllSelect, kEditCopy,  kEditPaste, kSeparator,
+                                   kEditFind,      kSeparator, kEditClear, kEditEditMode};
+
+}  // namespace
+
+std::span<const Action> AllActions() { return kActions; }
+
+const Action* FindAction(UINT id) {
+  for (const Action& action : kActions) {
+    if (action.id == id) return &action;
+  }
+  return nullptr;
+}
+
+std::span<const MenuDefinition> MainMenuDefinition() { return kMainMenu; }
+std::span<const CommandId> PaneMenuDefinition() { return kPaneMenu; }

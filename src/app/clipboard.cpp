@@ -1,0 +1,34 @@
+#include "app/clipboard.h"
+
+#include <cstring>
+
+#include "base/win_handle.h"
+
+bool SetClipboardText(HWND owner, const std::string& text) {
+  ClipboardGuard clipboard(owner);
+  if (!clipboard.open()) return false;
+  EmptyClipboard();
+  ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
+  if (!memory) return false;
+  {
+    GlobalLockGuard lock(memory.get());
+    if (!lock.data()) return false;
+    std::memcpy(lock.data(), text.c_str(), text.size() + 1);
+  }
+  if (!SetClipboardData(CF_TEXT, memory.get())) return false;
+  memory.release();  // the clipboard owns it now
+  return true;
+}
+
+bool GetClipboardText(HWND owner, std::string& text) {
+  ClipboardGuard clipboard(owner);
+  if (!clipboard.open()) return false;
+  HANDLE data = GetClipboardData(CF_TEXT);
+  if (!data) return false;
+  GlobalLockGuard lock(data);
+  if (!lock.data()) return false;
+  // The block may be larger than the text; the text ends at its first zero byte.
+  const char* chars = static_cast<const char*>(lock.data());
+  text.assign(chars, strnlen(chars, GlobalSize(data)));
+  return true;
+}

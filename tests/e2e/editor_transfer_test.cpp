@@ -1,0 +1,103 @@
+// Handing the pane to an external editor, with a small editor of ours playing Hidemaru and
+// EmEditor: it pastes the clipboard into "pasted.txt" beside itself.
+#include "main_window_fixture.h"
+
+namespace {
+
+struct Editor {
+  const char* exe_name;
+  const char* window_class;
+  CommandId command;
+  const char* not_found_text;
+};
+const Editor kHidemaru{"Hidemaru.exe", "Hidemaru32Class", kEditExHidemaru,
+                       "秀丸が見つかりませんでした（－ω－）"};
+const Editor kEmEditor{"EmEditor.exe", "EmEditorMainFrame3", kEditExEmEditor,
+                       "EmEditorが見つかりませんでした（－ω－）"};
+
+class EditorTransferTest : public MainWindowTest {
+ protected:
+  ~EditorTransferTest() override { CloseEditors(); }
+
+  // Quorvel with two lines in its pane and the fake editor copied into the sandbox.
+  void StartWithEditor(const Editor& editor, bool unlock, bool path_set) {
+    Start(
+        [&](ZProSetting& s) {
+          s.Format = "$FileName";
+          s.ExPassword = unlock;  // makes the store write EX_SETTING
+          s.IsHidemaru = s.IsEmEditor = true;
+          if (path_set) s.HidemaruPath = s.EmEditorPath = Sandbox(editor.exe_name);
+        },
+        unlock);
+    CopyFileA(e2e::WindowsPath(FAKE_EDITOR_EXE).c_str(), Sandbox(editor.exe_name).c_str(), FALSE);
+    MakeFiles(Sandbox("files"), {"表.txt", "b.c"});
+    ASSERT_TRUE(quorvel_.DropFiles(main_, {Sandbox("files\\表.txt"), Sandbox("files\\b.c")}));
+  }
+  std::string Pasted() { return e2e::ReadFileBytes(Sandbox("pasted.txt")); }
+  bool WaitForPasted(const std::string& text) {
+    return e2e::WaitUntil([&] { return Pasted() == text; }, 10000);
+  }
+  // Presses OK on the program's message box with this text; false if none came.
+  bool AnswerBox(const std::string& text) {
+    HWND box = WaitForMessageBox();
+    if (!box || !MessageBoxHasText(box, text)) return false;
+    e2e::PressButton(box, IDOK);
+    e2e::Sync(main_);
+    return true;
+  }
+  void CloseEditors() {
+    for (const Editor* editor : {&kHidemaru, &kEmEditor}) {
+      while (HWND window = FindWindowA(editor->window_class, nullptr)) {
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        Sleep(50);
+      }
+    }
+  }
+};
+
+TEST_F(EditorTransferTest, TheWholePaneArrivesInTheStartedEditor) {
+  for (const Editor* editor : {&kHidemaru, &kEmEditor}) {
+    SCOPED_TRACE(editor->exe_name);
+    StartWithEditor(*editor, true, true);
+    e2e::SetClipboardText("the user's old clipboard");
+    Command(editor->command);
+    EXPECT_TRUE(WaitForPasted("表.txt\r\nb.c\r\n")) << Pasted();
+    EXPECT_EQ(e2e::ClipboardText().value_or(""), "表.txt\r\nb.c\r\n");
+    EXPECT_NE(FindWindowA(editor->window_class, nullptr), nullptr);
+    CloseEditors();
+    CloseAndWait();
+  }
+}
+
+TEST_F(EditorTransferTest, HiddenWithoutTheUnlockWhateverTheEditorFlagSays) {
+  StartWithEditor(kHidemaru, false, true);
+  Command(kEditExHidemaru);
+  Sleep(500);
+  EXPECT_EQ(FindWindowA("Hidemaru32Class", nullptr), nullptr);
+  EXPECT_EQ(quorvel_.WaitForDialog(300), nullptr);
+  EXPECT_FALSE(e2e::FileExists(Sandbox("pasted.txt")));
+}
+
+TEST_F(EditorTransferTest, AMissingPathWarnsAndARunningEditorStillGetsThePaste) {
+  StartWithEditor(kHidemaru, true, false);
+  e2e::Process running_editor;
+  ASSERT_TRUE(running_editor.Start(Sandbox("Hidemaru.exe")));
+  ASSERT_NE(running_editor.WaitForWindow("Hidemaru32Class", nullptr, 10000), nullptr);
+  Command(kEditExHidemaru);
+  EXPECT_TRUE(AnswerBox("設定画面でパスを指定してください！（－ω－）"));
+  EXPECT_TRUE(WaitForPasted("表.txt\r\nb.c\r\n")) << Pasted();
+}
+
+TEST_F(EditorTransferTest, NoEditorWindowSaysSoAndLeavesTheTextOnTheClipboard) {
+  for (const Editor* editor : {&kHidemaru, &kEmEditor}) {
+    SCOPED_TRACE(editor->exe_name);
+    StartWithEditor(*editor, true, false);
+    Command(editor->command);
+    EXPECT_TRUE(AnswerBox("設定画面でパスを指定してください！（－ω－）"));
+    EXPECT_TRUE(AnswerBox(editor->not_found_text));
+    EXPECT_EQ(e2e::ClipboardText().value_or(""), "表.txt\r\nb.c\r\n");
+    CloseAndWait();
+  }
+}
+
+}  // namespace

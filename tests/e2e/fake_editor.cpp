@@ -1,0 +1,60 @@
+// Plays an external editor in the editor transfer tests: a window of the class the real
+// editor's main window has, which on WM_PASTE appends the clipboard's text to "pasted.txt"
+// beside the executable. Copied as Hidemaru.exe it is Hidemaru, as EmEditor.exe EmEditor.
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string g_output;
+
+LRESULT CALLBACK EditorProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_PASTE) {
+    std::string text = "<no text>";
+    if (OpenClipboard(hwnd)) {
+      if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
+          text = chars;
+          GlobalUnlock(data);
+        }
+      }
+      CloseClipboard();
+    }
+    std::ofstream(g_output, std::ios::binary | std::ios::app) << text;
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string exe = path;
+  g_output = exe.substr(0, exe.find_last_of('\\') + 1) + "pasted.txt";
+  const char* class_name =
+      exe.find("EmEditor") != std::string::npos ? "EmEditorMainFrame3" : "Hidemaru32Class";
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = EditorProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = class_name;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassA(&wc);
+  HWND window = CreateWindowA(class_name, "fake editor", WS_OVERLAPPEDWINDOW, 600, 100, 300,
+                              200, nullptr, nullptr, instance, nullptr);
+  ShowWindow(window, SW_SHOW);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return 0;
+}

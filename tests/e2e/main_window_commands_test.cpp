@@ -1,0 +1,132 @@
+// The main window's commands, invoked as the menus and shortcuts invoke them (WM_COMMAND with
+// the command's id), and their effect on the pane, the clipboard and the window.
+#include <richedit.h>
+
+#include "main_window_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class CommandsTest : public MainWindowTest {
+ protected:
+  void StartWithLines(const std::function<void(ZProSetting&)>& configure = {}) {
+    Start([&](ZProSetting& s) {
+      s.Format = "$FileName";
+      if (configure) configure(s);
+    });
+    MakeFiles(Sandbox("files"), {"表.txt", "abc.txt", "ABC.txt"});
+    ASSERT_TRUE(quorvel_.DropFiles(main_, {Sandbox("files\\表.txt"), Sandbox("files\\abc.txt"),
+                                           Sandbox("files\\ABC.txt")}));
+    ASSERT_EQ(PaneText(), "表.txt\r\nabc.txt\r\nABC.txt\r\n");
+  }
+  bool Topmost() { return (GetWindowLongA(main_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+};
+
+TEST_F(CommandsTest, SelectAllAndCopyPutThePaneOnTheClipboard) {
+  StartWithLines();
+  Command(kEditAllSelect);
+  Command(kEditCopy);
+  EXPECT_EQ(e2e::ClipboardText().value_or("<none>"), "表.txt\r\nabc.txt\r\nABC.txt\r\n");
+  // An empty selection copies an empty text.
+  SendMessageA(pane_, EM_SETSEL, 3, 3);
+  Command(kEditCopy);
+  EXPECT_EQ(e2e::ClipboardText().value_or("<none>"), "");
+}
+
+TEST_F(CommandsTest, PasteOnlyInEditMode) {
+  StartWithLines();
+  e2e::SetClipboardText("貼り付け");
+  SendMessageA(pane_, EM_SETSEL, 0, 0);
+  Command(kEditPaste);  // view mode: the command is disabled
+  EXPECT_EQ(PaneText(), "表.txt\r\nabc.txt\r\nABC.txt\r\n");
+  Command(kEditEditMode);
+  SendMessageA(pane_, EM_SETSEL, 0, 0);
+  Command(kEditPaste);
+  EXPECT_EQ(PaneText(), "貼り付け表.txt\r\nabc.txt\r\nABC.txt\r\n");
+}
+
+TEST_F(CommandsTest, ClearWorksInViewMode) {
+  StartWithLines();
+  Command(kEditClear);
+  EXPECT_EQ(PaneText(), "");
+}
+
+TEST_F(CommandsTest, StatusBarAndTopmostToggleTheRealWindow) {
+  StartWithLines();
+  EXPECT_FALSE(IsWindowVisible(status_bar_));
+  EXPECT_FALSE(Topmost());
+  Command(kViewStatusBar);
+  Command(kViewMostTop);
+  EXPECT_TRUE(IsWindowVisible(status_bar_));
+  EXPECT_TRUE(Topmost());
+  // The pane makes room for the status bar.
+  RECT pane{}, status{};
+  GetWindowRect(pane_, &pane);
+  GetWindowRect(status_bar_, &status);
+  EXPECT_LE(pane.bottom, status.top);
+  Screenshot("main_window_status_bar");
+  Command(kViewStatusBar);
+  Command(kViewMostTop);
+  EXPECT_FALSE(IsWindowVisible(status_bar_));
+  EXPECT_FALSE(Topmost());
+}
+
+// The find dialog: its edit and its "find next" button.
+class FindTest : public CommandsTest {
+ protected:
+  HWND OpenFind() {
+    Command(kEditFind);
+    HWND dialog = quorvel_.WaitForDialog(10000);
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+  }
+  void FindNext(HWND dialog, const std::string& text) {
+    SetDlgItemTextA(dialog, 0x480 /* edt1 */, text.c_str());
+    e2e::PressButton(dialog, IDOK);
+    e2e::Sync(dialog);
+    e2e::Sync(main_);
+  }
+};
+
+TEST_F(FindTest, FindNextWalksTheMatchesAndStopsAtTheLast) {
+  StartWithLines();
+  HWND dialog = OpenFind();
+  ASSERT_NE(dialog, nullptr);
+  // Placed beside the pane's right edge.
+  RECT pane{}, placed{};
+  GetWindowRect(pane_, &pane);
+  GetWindowRect(dialog, &placed);
+  EXPECT_EQ(placed.left, pane.right);
+  EXPECT_EQ(placed.top, pane.top);
+  Screenshot("main_window_find");
+
+  // "表.txt\r\nabc.txt\r\nABC.txt\r\n" as the control counts it: one character for 表 and
+  // one for each line break.
+  FindNext(dialog, ".txt");
+  EXPECT_EQ(Selection(), std::make_pair(1, 5));
+  FindNext(dialog, ".txt");
+  EXPECT_EQ(Selection(), std::make_pair(9, 13));
+  FindNext(dialog, ".txt");
+  EXPECT_EQ(Selection(), std::make_pair(17, 21));
+  FindNext(dialog, ".txt");  // no further match: the selection stays
+  EXPECT_EQ(Selection(), std::make_pair(17, 21));
+}
+
+TEST_F(FindTest, LetterCaseMustMatchAndAnEmptySelectionStartsAtTheTop) {
+  StartWithLines();
+  HWND dialog = OpenFind();
+  ASSERT_NE(dialog, nullptr);
+  FindNext(dialog, "ABC");
+  EXPECT_EQ(Selection(), std::make_pair(14, 17));
+  FindNext(dialog, "abc");  // only before the selection: nothing further down
+  EXPECT_EQ(Selection(), std::make_pair(14, 17));
+  SendMessageA(pane_, EM_SETSEL, 20, 20);  // a click into the text
+  FindNext(dialog, "abc");
+  EXPECT_EQ(Selection(), std::make_pair(6, 9));
+  SendMessageA(pane_, EM_SETSEL, 0, 0);
+  FindNext(dialog, "Abc");
+  EXPECT_EQ(Selection(), std::make_pair(0, 0));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Drops onto the real window, with real WM_DROPFILES drop blocks: the pane's lines, and what
+// AutoClear, AutoClip, FolderSearch and ViewStopFlg do around a run.
+#include <algorithm>
+
+#include "base/win_handle.h"
+#include "main_window_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class DropTest : public MainWindowTest {
+ protected:
+  // tree\表\ソ.c          a name whose both characters end in the byte 0x5C
+  // tree\CVS\Entries      a metadata folder: skipped inside a walk
+  // tree\sub\cvs\x.txt    not "CVS": walked (names are case-blind here, so a folder of its own)
+  // tree\.hidden          hidden and system attributes: listed all the same
+  void MakeTree() {
+    tree_ = Sandbox("tree");
+    MakeFiles(tree_, {"表\\ソ.c", "CVS\\Entries", "sub\\cvs\\x.txt", ".hidden", "one.txt"});
+    SetFileAttributesA((tree_ + "\\.hidden").c_str(),
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  }
+  std::string tree_;
+};
+
+TEST_F(DropTest, FilesAndWalkedFoldersInDropOrder) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileFullPath";
+    s.FolderSearch = true;
+  });
+  MakeTree();
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\one.txt", tree_, tree_ + "\\表\\ソ.c"}));
+  Lines lines = PaneLines();
+  ASSERT_EQ(lines.size(), 6u) << PaneText();
+  EXPECT_EQ(lines.front(), tree_ + "\\one.txt");
+  EXPECT_EQ(lines.back(), tree_ + "\\表\\ソ.c");
+  // Inside the walked folder the order is the file system's; the set is fixed.
+  Lines walked(lines.begin() + 1, lines.end() - 1);
+  std::sort(walked.begin(), walked.end());
+  Lines expected = {tree_ + "\\.hidden", tree_ + "\\sub\\cvs\\x.txt", tree_ + "\\one.txt",
+                    tree_ + "\\表\\ソ.c"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(walked, expected);
+}
+
+TEST_F(DropTest, JapaneseNamesKeepTheirTrailBytesInEveryPathForm) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName|$SlashFilePath|$FileExt";
+    s.FolderSearch = true;
+  });
+  MakeTree();
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\表\\ソ.c"}));
+  std::string slash_tree = tree_;  // ASCII only, so a byte-wise replacement is right here
+  std::replace(slash_tree.begin(), slash_tree.end(), '\\', '/');
+  // Only real backslashes became slashes: the 0x5C bytes of 表 and ソ are intact.
+  EXPECT_EQ(PaneLines(), Lines{"ソ.c|" + slash_tree + "/表/|c"});
+}
+
+TEST_F(DropTest, WithoutFolderSearchOnlyFilesCountAndMissingPathsGiveNothing) {
+  Start([](ZProSetting& s) { s.Format = "$FileName"; });
+  MakeTree();
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_, tree_ + "\\missing.txt", tree_ + "\\one.txt"}));
+  EXPECT_EQ(PaneLines(), Lines{"one.txt"});
+}
+
+TEST_F(DropTest, DropsAccumulateUnlessAutoClear) {
+  for (bool auto_clear : {false, true}) {
+    SCOPED_TRACE(auto_clear ? "AutoClear" : "no AutoClear");
+    Start([&](ZProSetting& s) {
+      s.Format = "$FileName";
+      s.AutoClear = auto_clear;
+    });
+    MakeTree();
+    ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\one.txt"}));
+    ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\.hidden"}));
+    EXPECT_EQ(PaneLines(), (auto_clear ? Lines{".hidden"} : Lines{"one.txt", ".hidden"}));
+    // With AutoClear a folder dropped without folder search still empties the pane.
+    ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_}));
+    EXPECT_EQ(PaneLines(), (auto_clear ? Lines{} : Lines{"one.txt", ".hidden"}));
+    CloseAndWait();
+  }
+}
+
+TEST_F(DropTest, AutoClipCopiesTheWholePaneAndLeavesTheCaretAtTheStart) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName\\t$FileExt";
+    s.AutoClip = true;
+  });
+  MakeTree();
+  e2e::SetClipboardText("before");
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\one.txt"}));
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\表\\ソ.c"}));
+  EXPECT_EQ(PaneText(), "one.txt\ttxt\r\nソ.c\tc\r\n");
+  EXPECT_EQ(e2e::ClipboardText().value_or("<none>"), "one.txt\ttxt\r\nソ.c\tc\r\n");
+  EXPECT_EQ(Selection(), std::make_pair(0, 0));
+}
+
+TEST_F(DropTest, ViewStopFlgGivesTheSameLinesAndTheWindowAnswersAfterwards) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName";
+    s.ViewStopFlg = true;
+    s.FolderSearch = true;
+  });
+  MakeTree();
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\sub", tree_ + "\\one.txt"}));
+  EXPECT_EQ(PaneLines(), (Lines{"x.txt", "one.txt"}));
+  // Repainting is on again: the pane redraws when asked.
+  EXPECT_TRUE(RedrawWindow(pane_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  EXPECT_TRUE(e2e::Sync(main_, 5000));
+}
+
+TEST_F(DropTest, AnUnreadableEntriesFileEndsTheRunAndKeepsTheLinesSoFar) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName $FileVer";
+    s.ViewStopFlg = true;
+  });
+  MakeTree();
+  // An Entries file that another program holds open without sharing cannot be read.
+  MakeFiles(Sandbox("broken"), {"CVS\\Entries", "main.c"});
+  ScopedFile lock(CreateFileA(Sandbox("broken\\CVS\\Entries").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(lock.valid());
+  ASSERT_TRUE(quorvel_.DropFiles(
+      main_, {tree_ + "\\one.txt", Sandbox("broken\\main.c"), tree_ + "\\.hidden"}));
+  HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  Screenshot("drop_error");
+  e2e::PressButton(box, IDOK);
+  EXPECT_TRUE(e2e::Sync(main_));
+  EXPECT_EQ(PaneLines(), Lines{"one.txt "});
+  // The next drop works again.
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\.hidden"}));
+  EXPECT_EQ(PaneLines(), (Lines{"one.txt ", ".hidden "}));
+}
+
+TEST_F(DropTest, LinesArriveInViewModeAndAfterTextTypedInEditMode) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName";
+    s.EditMode = true;
+  });
+  MakeTree();
+  SendMessageA(pane_, EM_SETSEL, 0, 0);
+  SendMessageA(pane_, WM_CHAR, 'q', 0);  // typed by the user, no line break after it
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\one.txt"}));
+  EXPECT_EQ(PaneLines(), (Lines{"q", "one.txt"}));
+  Command(kEditEditMode);  // view mode
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\.hidden"}));
+  EXPECT_EQ(PaneLines(), (Lines{"q", "one.txt", ".hidden"}));
+}
+
+}  // namespace

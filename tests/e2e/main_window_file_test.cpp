@@ -1,0 +1,171 @@
+// Saving the pane, closing the program, and the settings that outlive it.
+#include "base/win_handle.h"
+#include "main_window_fixture.h"
+
+namespace {
+
+constexpr int kFileNameBox = 0x47C;  // cmb13: the file name box of the explorer-style dialog
+
+class FileTest : public MainWindowTest {
+ protected:
+  // Runs the save command and answers the save dialog with `file_name`.
+  HWND SaveAs(const std::string& file_name) {
+    Command(kFileSaveAction);
+    HWND dialog = quorvel_.WaitForDialog(10000);
+    if (!dialog) return nullptr;
+    HWND edit = e2e::FindDescendant(dialog, "Edit", kFileNameBox);
+    if (!edit) return nullptr;
+    SetWindowTextA(edit, file_name.c_str());
+    e2e::PressButton(dialog, IDOK);
+    e2e::Sync(main_);
+    return dialog;
+  }
+};
+
+TEST_F(FileTest, SaveWritesThePaneInShiftJisWithTheDefaultExtension) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName\\t$FileExPath";
+    s.DelFormat = "\\";  // every backslash goes: the folder's names run together
+  });
+  MakeFiles(Sandbox("files"), {"表.txt", "ソース.c"});
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {Sandbox("files\\表.txt"), Sandbox("files\\ソース.c")}));
+  const std::string pane = PaneText();
+  ASSERT_NE(SaveAs(Sandbox("list")), nullptr);
+  // The dialog appends the extension; names are case-blind here.
+  std::string saved;
+  e2e::WaitUntil([&] { return (saved = e2e::ReadFileBytes(Sandbox("list.txt"))) == pane; }, 10000);
+  EXPECT_EQ(saved, pane);
+  EXPECT_NE(saved.find("\x95\x5C.txt\t"), std::string::npos);  // 表 in Shift-JIS
+  EXPECT_EQ(PaneText(), pane);
+}
+
+TEST_F(FileTest, AFailedSaveSaysSoAndKeepsThePane) {
+  const char* fixtures = getenv("QUORVEL_E2E_FIXTURES");
+  ASSERT_NE(fixtures, nullptr);
+  // full.txt is a link to /dev/full: every write fails with "disk full".
+  const std::string full = e2e::WindowsPath(fixtures) + "\\full.txt";
+  Start([](ZProSetting& s) { s.Format = "$FileName"; });
+  MakeFiles(Sandbox("files"), {"a.txt"});
+  ASSERT_TRUE(quorvel_.DropFiles(main_, {Sandbox("files\\a.txt")}));
+  HWND save_dialog = SaveAs(full);
+  ASSERT_NE(save_dialog, nullptr);
+  // The file exists, so the dialog asks before overwriting it; then the error follows.
+  HWND error = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        HWND box = quorvel_.WaitForDialog(100, IsWindow(save_dialog) ? save_dialog : nullptr);
+        if (!box) return false;
+        if (GetDlgItem(box, IDYES)) {
+          e2e::PressButton(box, IDYES);
+          Sleep(200);
+          return false;
+        }
+        if (!MessageBoxHasText(box, "ファイル保存時エラー！(おそらくディスクがいっぱい)")) return false;
+        error = box;
+        return true;
+      },
+      10000));
+  Screenshot("save_failed");
+  e2e::PressButton(error, IDOK);
+  e2e::Sync(main_);
+  EXPECT_EQ(PaneText(), "a.txt\r\n");
+}
+
+TEST_F(FileTest, ExitCheckCancelKeepsRunningAndSavesNothingOkSavesTheBounds) {
+  Start([](ZProSetting& s) { s.ExitCheck = true; });
+  const std::string ini_before = IniText();
+  SetWindowPos(main_, nullptr, 40, 50, 420, 380, SWP_NOZORDER);
+  e2e::Sync(main_);
+
+  e2e::Deliver(main_, WM_CLOSE, 0, 0);
+  e2e::Sync(main_);
+  HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(MessageBoxHasText(box, "とじちゃうけどいいの（・ω・）？"));
+  Screenshot("exit_check");
+  e2e::PressButton(box, IDCANCEL);
+  e2e::Sync(main_);
+  EXPECT_TRUE(quorvel_.Running());
+  EXPECT_EQ(IniText(), ini_before);
+
+  e2e::Deliver(main_, WM_CLOSE, 0, 0);
+  e2e::Sync(main_);
+  box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  e2e::PressButton(box, IDOK);
+  EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
+  EXPECT_EQ(IniValue("LEFT"), "40");
+  EXPECT_EQ(IniValue("TOP"), "50");
+  EXPECT_EQ(IniValue("WIDTH"), "420");
+  EXPECT_EQ(IniValue("HEIGHT"), "380");
+}
+
+TEST_F(FileTest, ModesAndBoundsSurviveARestart) {
+  Start([](ZProSetting& s) {
+    s.WindowPositionFlg = true;
+    s.WindowSizeFlg = true;
+    s.WindowLeft = 30;
+    s.WindowTop = 60;
+    s.WindowWidth = 500;
+    s.WindowHeight = 300;
+  });
+  RECT bounds{};
+  GetWindowRect(main_, &bounds);
+  EXPECT_EQ(bounds.left, 30);
+  EXPECT_EQ(bounds.top, 60);
+  EXPECT_EQ(bounds.right - bounds.left, 500);
+  EXPECT_EQ(bounds.bottom - bounds.top, 300);
+
+  Command(kEditEditMode);
+  Command(kViewStatusBar);
+  Command(kViewMostTop);
+  CloseAndWait();
+  EXPECT_EQ(IniValue("EDIT_MODE"), "1");
+  EXPECT_EQ(IniValue("STATUS_BAR"), "1");
+  EXPECT_EQ(IniValue("TOP_MOST"), "1");
+
+  Restart();
+  EXPECT_TRUE(IsWindowVisible(status_bar_));
+  EXPECT_TRUE(GetWindowLongA(main_, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(GetWindowLongA(pane_, GWL_STYLE) & ES_READONLY);
+}
+
+TEST_F(FileTest, ASettingsFileThatCannotBeWrittenAtExitIsReported) {
+  Start([](ZProSetting& s) { s.Format = "$FileName"; });
+  const std::string ini_before = IniText();
+  Command(kEditEditMode);
+  {
+    // Another program holds the file without sharing: it can be neither read nor replaced.
+    ScopedFile lock(CreateFileA(Sandbox("Quorvel.ini").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock.valid());
+    e2e::Deliver(main_, WM_CLOSE, 0, 0);
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(MessageBoxHasText(box, "設定ファイルの保存に失敗しました。"));
+    EXPECT_EQ(e2e::WindowText(box), "Quorvel");
+    e2e::PressButton(box, IDOK);
+    EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
+  }
+  EXPECT_EQ(IniText(), ini_before);
+}
+
+TEST_F(FileTest, ASettingsFileUnreadableAtStartIsNotReplacedByDefaults) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName";
+    s.StatusBar = true;
+  });
+  quorvel_.Kill();
+  const std::string ini_before = IniText();
+  {
+    ScopedFile lock(CreateFileA(Sandbox("Quorvel.ini").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock.valid());
+    Restart();
+  }
+  EXPECT_FALSE(IsWindowVisible(status_bar_)) << "defaults while the file could not be read";
+  CloseAndWait();
+  EXPECT_EQ(IniText(), ini_before);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // Md5OfString's throughput against the system's md5sum over the same bytes, in one run.
 // The bytes are also written to a file that md5sum reads (from the page cache after the first
-// round); each side takes the best of several rounds, and the two digests must agree.
+// round); each side takes the best of several rounds, and the two digests must agree. The
+// time `cat` takes for the file is printed too, as the part of md5sum's time that is not
+// hashing.
 //
 //   md5_bench [MiB=256] [rounds=5] [work file=md5_bench.bin]
 #include <algorithm>
@@ -21,6 +23,12 @@ double Now() {
   std::timespec ts{};
   std::timespec_get(&ts, TIME_UTC);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Seconds for a shell command with its output discarded; negative when it failed.
+double TimeCommand(const std::string& command) {
+  const double start = Now();
+  return std::system((command + " >/dev/null").c_str()) == 0 ? Now() - start : -1;
 }
 
 std::string RunMd5sum(const std::string& path) {
@@ -55,7 +63,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  double ours = 1e9, theirs = 1e9;
+  double ours = 1e9, theirs = 1e9, reading = 1e9;
   std::string our_hex, their_hex;
   for (int round = 0; round < rounds; ++round) {
     double start = Now();
@@ -65,6 +73,9 @@ int main(int argc, char** argv) {
     start = Now();
     their_hex = RunMd5sum(path);
     theirs = std::min(theirs, Now() - start);
+
+    const double cat = TimeCommand("cat '" + path + "'");
+    if (cat >= 0) reading = std::min(reading, cat);
   }
   std::remove(path.c_str());
   if (their_hex != our_hex) {
@@ -79,5 +90,9 @@ int main(int argc, char** argv) {
   std::printf("md5sum:      %8.1f MB/s (%.3f s, process start and file read included)\n",
               mb / theirs, theirs);
   std::printf("ratio (ours / md5sum): %.3f\n", theirs / ours);
+  // md5sum's time includes starting a process and reading the file from the page cache; cat
+  // of the same file bounds that share, which gives the ratio over the hashing alone.
+  std::printf("cat of the file: %.3f s; ratio over md5sum minus cat: %.3f\n", reading,
+              (theirs - reading) / ours);
   return 0;
 }

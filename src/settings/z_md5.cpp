@@ -14,14 +14,15 @@ inline std::uint32_t LoadLittle32(const unsigned char* p) {
 
 inline std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-// One step of each round; the round functions are written in the forms that need the fewest
-// operations (F and G as selections, which the compiler keeps branch-free).
+// One step of each round. F is written as a selection in three operations; G's two halves
+// never share a set bit, so it is a sum, which lets the compiler add each half to `a` on its
+// own instead of waiting for both (measurably faster than the selection form).
 #define MD5_STEP(f, a, b, c, d, x, t, s) \
   a += f(b, c, d) + (x) + (t);           \
   a = RotateLeft(a, s) + (b)
 
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+#define MD5_G(x, y, z) (((x) & (z)) + ((y) & ~(z)))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 

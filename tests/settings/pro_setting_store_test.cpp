@@ -322,6 +322,12 @@ TEST_F(ProSettingFileTest, ALockedFileIsNeitherLoadedNorReplaced) {
   EXPECT_EQ(ReadBytes(rec_.IniFileName), original);
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"Quorvel.ini"});
 }
+
+TEST_F(ProSettingFileTest, ADeviceIsNoSettingsFile) {
+  ZProSetting rec = WithIni("NUL");
+  EXPECT_EQ(LoadProSetting(rec), IniLoadResult::kUnreadable);
+  EXPECT_EQ(SaveProSetting(rec), IniSaveResult::kUnreadable);
+}
 #else
 TEST_F(ProSettingFileTest, ADeviceIsNoSettingsFile) {
   std::filesystem::create_symlink("/dev/full", rec_.IniFileName);

@@ -55,7 +55,8 @@ struct WalkCount {
 void BareWalk(ListingPlatform& platform, const std::string& folder, WalkCount& count) {
   const std::string prefix = folder + "\\";
   if (platform.IsExistingFile(prefix + "CVS\\Entries"))
-    count.entries_bytes += static_cast<long>(platform.ReadWholeFile(prefix + "CVS\\Entries").size());
+    count.entries_bytes +=
+        static_cast<long>(platform.ReadWholeFile(prefix + "CVS\\Entries").size());
   std::unique_ptr<FolderEnumeration> listing = platform.EnumerateFolder(prefix + "*.*");
   if (!listing) return;
   FolderEntry entry;
@@ -76,7 +77,8 @@ double Seconds(const std::function<void()>& work) {
   QueryPerformanceCounter(&start);
   work();
   QueryPerformanceCounter(&end);
-  return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  return static_cast<double>(end.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
 }
 
 ZProSetting BenchSetting() {
@@ -123,8 +125,8 @@ bool MeasureTree(const std::string& label, const std::filesystem::path& root,
   }
   const double walk_best = *std::min_element(walk_times.begin(), walk_times.end());
   const double list_best = *std::min_element(list_times.begin(), list_times.end());
-  std::printf("  %ld files, Entries %ld bytes; best of %d rounds\n", walk.files,
-              walk.entries_bytes, kRounds);
+  std::printf("  %ld files, Entries %ld bytes; best of %d rounds\n", walk.files, walk.entries_bytes,
+              kRounds);
   std::printf("  (a) bare walk          %8.3f s\n", walk_best);
   std::printf("  (b) full listing       %8.3f s\n", list_best);
   std::printf("  ratio (b)/(a)          %8.2f   (goal <= 1.5)\n", list_best / walk_best);
@@ -138,7 +140,8 @@ bool MeasureTree(const std::string& label, const std::filesystem::path& root,
     engine.WMDropFiles(drop, paths_sink, path_setting);
     std::size_t made = 0;
     const double uncached_time = Seconds([&] {
-      for (const std::string& path : paths_sink.lines) made += engine.MakeFileLine(path, setting).size();
+      for (const std::string& path : paths_sink.lines)
+        made += engine.MakeFileLine(path, setting).size();
     });
     std::printf("  (c) per-file Entries   %8.3f s   ratio (c)/(a) %.2f\n", uncached_time,
                 uncached_time / walk_best);
@@ -165,10 +168,11 @@ int main(int argc, char** argv) {
     work = std::filesystem::path(exe).parent_path() / "listing-bench-trees";
   }
   try {
-    bool ok = MeasureTree("1,000 folders x 100 files", work / "many-folders", kManyFoldersTree,
-                          uncached);
-    ok = MeasureTree("1 folder x 20,000 files", work / "one-big-folder", kOneBigFolderTree,
-                     false) && ok;
+    bool ok =
+        MeasureTree("1,000 folders x 100 files", work / "many-folders", kManyFoldersTree, uncached);
+    ok =
+        MeasureTree("1 folder x 20,000 files", work / "one-big-folder", kOneBigFolderTree, false) &&
+        ok;
     return ok ? 0 : 1;
   } catch (const std::exception& error) {
     std::printf("error: %s\n", error.what());

@@ -29,10 +29,12 @@ void MakeFolder(const fs::path& folder, int files) {
     char name[16];
     std::snprintf(name, sizeof name, "f%05d.c", i);
     WriteText(folder / name, "int x;\n");
-    if (i % 10 == 0) entries += "/" + std::string(name) + ".orig/1.1/Mon Jan 10 12:00:00 2005//\n";
-    entries += "/" + std::string(name) + "/1." + std::to_string(i % 97 + 1) +
-               "/Mon Jan 10 12:00:00 2005//" + (i % 3 == 0 ? "Tfix-" + std::to_string(i % 7) : "") +
-               "\n";
+    if (i % 10 == 0)
+      entries.append("/").append(name).append(".orig/1.1/Mon Jan 10 12:00:00 2005//\n");
+    entries.append("/").append(name).append("/1.").append(std::to_string(i % 97 + 1));
+    entries.append("/Mon Jan 10 12:00:00 2005//");
+    if (i % 3 == 0) entries.append("Tfix-").append(std::to_string(i % 7));
+    entries.append("\n");
   }
   entries += "D/sub////\n";
   WriteText(folder / "CVS" / "Entries", entries);
@@ -44,8 +46,8 @@ long MakeListingBenchTree(const fs::path& root, const ListingBenchTreeShape& sha
   // Beside the tree, not in it, so that it is not listed.
   fs::path marker = root;
   marker += ".complete";
-  const long files = static_cast<long>(shape.files_per_folder) *
-                     (shape.folders == 0 ? 1 : shape.folders);
+  const long files =
+      static_cast<long>(shape.files_per_folder) * (shape.folders == 0 ? 1 : shape.folders);
   {
     std::ifstream in(marker, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

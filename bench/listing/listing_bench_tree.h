@@ -5,8 +5,8 @@
 #include <filesystem>
 
 struct ListingBenchTreeShape {
-  int folders = 1000;           // subfolders of the root, each with the files below
-  int files_per_folder = 100;   // 0 folders: the files lie in the root itself
+  int folders = 1000;          // subfolders of the root, each with the files below
+  int files_per_folder = 100;  // 0 folders: the files lie in the root itself
 };
 
 // Builds the tree under `root` unless a tree of the same shape is already complete there (a

@@ -53,7 +53,8 @@ std::string GetToken(std::string_view text, std::string_view separator, int n) {
   if (n < 0) return {};
   std::size_t start = 0;
   for (int i = 0; i < n; ++i) {
-    const std::size_t hit = separator.empty() ? std::string_view::npos : text.find(separator, start);
+    const std::size_t hit =
+        separator.empty() ? std::string_view::npos : text.find(separator, start);
     if (hit == std::string_view::npos) return {};
     start = hit + separator.size();
   }
@@ -95,8 +96,9 @@ CvsEntriesIndex::CvsEntriesIndex(std::string text) : text_(std::move(text)) {
 
 CvsEntry CvsEntriesIndex::Lookup(std::string_view name) const {
   if (name.find('/') != std::string_view::npos) return {};
-  const auto hit = std::lower_bound(lines_.begin(), lines_.end(), name,
-                                    [&](const Line& line, std::string_view n) { return Key(line) < n; });
+  const auto hit =
+      std::lower_bound(lines_.begin(), lines_.end(), name,
+                       [&](const Line& line, std::string_view n) { return Key(line) < n; });
   if (hit == lines_.end() || Key(*hit) != name) return {};
   return EntryFromLine(std::string_view(text_.data() + hit->start, hit->size));
 }

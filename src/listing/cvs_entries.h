@@ -52,7 +52,9 @@ class CvsEntriesIndex {
   struct Line {
     std::size_t key_start, key_size, start, size;
   };
-  std::string_view Key(const Line& line) const { return {text_.data() + line.key_start, line.key_size}; }
+  std::string_view Key(const Line& line) const {
+    return {text_.data() + line.key_start, line.key_size};
+  }
 
   std::string text_;
   std::vector<Line> lines_;  // sorted by key; only the first line of each key

@@ -6,8 +6,7 @@ std::string EntriesPath(const std::string& folder) { return folder + "CVS\\Entri
 
 }  // namespace
 
-CvsEntry ReadCvsEntry(ListingPlatform& platform, const std::string& folder,
-                      std::string_view name) {
+CvsEntry ReadCvsEntry(ListingPlatform& platform, const std::string& folder, std::string_view name) {
   const std::string path = EntriesPath(folder);
   if (!platform.IsExistingFile(path)) return {};
   return FindCvsEntry(SplitEntriesLines(platform.ReadWholeFile(path)), name);
@@ -18,8 +17,7 @@ CvsEntry CvsEntriesCache::ReadCvsEntry(const std::string& folder, std::string_vi
   if (hit == folders_.end()) {
     const std::string path = EntriesPath(folder);
     std::optional<CvsEntriesIndex> index;
-    if (platform_.IsExistingFile(path))
-      index.emplace(platform_.ReadWholeFile(path));
+    if (platform_.IsExistingFile(path)) index.emplace(platform_.ReadWholeFile(path));
     hit = folders_.emplace(folder, std::move(index)).first;
   }
   return hit->second ? hit->second->Lookup(name) : CvsEntry{};

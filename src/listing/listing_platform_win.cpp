@@ -35,8 +35,7 @@ std::string LocaleText(LCTYPE type, const char* fallback) {
 
 [[noreturn]] void ThrowReadError(const std::string& path) {
   const DWORD code = GetLastError();
-  throw ListingError("ファイル \"" + path + "\" を読み込めません。",
-                     static_cast<int>(code));
+  throw ListingError("ファイル \"" + path + "\" を読み込めません。", static_cast<int>(code));
 }
 
 }  // namespace
@@ -46,8 +45,7 @@ bool WinListingPlatform::IsExistingFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::unique_ptr<FolderEnumeration> WinListingPlatform::EnumerateFolder(
-    const std::string& pattern) {
+std::unique_ptr<FolderEnumeration> WinListingPlatform::EnumerateFolder(const std::string& pattern) {
   // FindFirstFileA hands out every kind of entry (hidden, system, directories, ...), which is
   // what the walk wants; there is no attribute filter to apply on top.
   WIN32_FIND_DATAA first;

@@ -1,8 +1,11 @@
 // A WM_DROPFILES drop as the listing engine's DropSource.
 #pragma once
 
+// shellapi.h needs windows.h first.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include "listing/listing_run.h"
 

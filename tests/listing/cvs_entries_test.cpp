@@ -10,9 +10,9 @@ TEST(CvsEntries, CutToken) {
   struct Case {
     std::string text, separator, head, rest;
   } const cases[] = {
-      {"a/b/c", "/", "a", "b/c"},   {"abc", "/", "abc", ""},   {"", "/", "", ""},
-      {"/x", "/", "", "x"},         {"x/", "/", "x", ""},      {"a::b::c", "::", "a", "b::c"},
-      {"a:b", "::", "a:b", ""},     {"a/b", "", "a/b", ""},
+      {"a/b/c", "/", "a", "b/c"}, {"abc", "/", "abc", ""}, {"", "/", "", ""},
+      {"/x", "/", "", "x"},       {"x/", "/", "x", ""},    {"a::b::c", "::", "a", "b::c"},
+      {"a:b", "::", "a:b", ""},   {"a/b", "", "a/b", ""},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
@@ -23,8 +23,8 @@ TEST(CvsEntries, CutToken) {
 
 TEST(CvsEntries, GetTokenFields) {
   const std::string line = "/main.c/1.3/Mon Jan 10 12:00:00 2005/-kb/D2005.01.10.00.00.00";
-  const char* const expected[] = {"",   "main.c", "1.3", "Mon Jan 10 12:00:00 2005",
-                                  "-kb", "D2005.01.10.00.00.00", "", ""};
+  const char* const expected[] = {
+      "", "main.c", "1.3", "Mon Jan 10 12:00:00 2005", "-kb", "D2005.01.10.00.00.00", "", ""};
   for (int n = 0; n < 8; ++n) EXPECT_EQ(GetToken(line, "/", n), expected[n]) << n;
   EXPECT_EQ(GetToken("a", "/", 0), "a");
   EXPECT_EQ(GetToken("a", "/", 1), "");

@@ -113,9 +113,8 @@ class CvsWorkingCopyTest : public ::testing::Test {
 };
 
 TEST_F(CvsWorkingCopyTest, RevisionsAndStickyTagsFromCvs) {
-  const Lines lines =
-      Run({"wc", "wc-branch", "wc-tag", "wc-date", "wc-sjis"},
-          Setting("$FileExFullPath|$FileVer|$FileBrunch"));
+  const Lines lines = Run({"wc", "wc-branch", "wc-tag", "wc-date", "wc-sjis"},
+                          Setting("$FileExFullPath|$FileVer|$FileBrunch"));
   EXPECT_EQ(Sorted(lines), Sorted({
                                "wc\\README|1.1.1.1|",
                                "wc\\logo.png|1.1|",

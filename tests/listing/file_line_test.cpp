@@ -60,8 +60,7 @@ TEST(FileLine, FormatDosDateTime) {
   for (const Case& c : cases)
     EXPECT_EQ(FormatDosDateTime(c.packed, DateTimeSeparators{}), c.text) << std::hex << c.packed;
   EXPECT_EQ(FormatDosDateTime(Pack(2005, 1, 10, 9, 8, 7), {"-", "."}), "2005-01-10 09.08.14");
-  EXPECT_EQ(FormatDosDateTime(Pack(2005, 1, 10, 9, 8, 7), {"年", "時"}),
-            "2005年01年10 09時08時14");
+  EXPECT_EQ(FormatDosDateTime(Pack(2005, 1, 10, 9, 8, 7), {"年", "時"}), "2005年01年10 09時08時14");
 }
 
 struct ExpandCase {
@@ -93,19 +92,15 @@ const ExpandCase kExpandCases[] = {
      "$SlashFileExPath $SlashFileExFullPath", "src/ src/a.c"},
     {"exclusion twice", "C:\\ab\\AB\\x.c", "ab", "$FileExFullPath|$SlashFileExFullPath",
      "C:\\\\\\x.c|C:///x.c"},
-    {"exclusion in the middle", "D:\\proj\\tmp\\proj\\f.h", "proj\\", "$FileExPath",
-     "D:\\tmp\\"},
+    {"exclusion in the middle", "D:\\proj\\tmp\\proj\\f.h", "proj\\", "$FileExPath", "D:\\tmp\\"},
     {"placeholder inside a file name", "C:\\w\\$FileExt.txt", "", "$FileFullPath",
      "C:\\w\\txt.txt"},
     {"earlier placeholder inside a folder", "C:\\$FileName\\a.c", "", "$FilePath|$FileFullPath",
      "C:\\$FileName\\|C:\\a.c\\a.c"},
-    {"later placeholder inside a folder", "C:\\$FileVer\\a.c", "", "$FilePath",
-     "C:\\1.4\\"},
+    {"later placeholder inside a folder", "C:\\$FileVer\\a.c", "", "$FilePath", "C:\\1.4\\"},
     {"shift-jis slash variants", "C:\\ソ\\表.c", "",
-     "$SlashFileFullPath|$SlashFilePath|$FileName|$FilePath",
-     "C:/ソ/表.c|C:/ソ/|表.c|C:\\ソ\\"},
-    {"shift-jis exclusion of the separator", "C:\\ソ\\表.c", "\\", "$FileExFullPath",
-     "C:ソ表.c"},
+     "$SlashFileFullPath|$SlashFilePath|$FileName|$FilePath", "C:/ソ/表.c|C:/ソ/|表.c|C:\\ソ\\"},
+    {"shift-jis exclusion of the separator", "C:\\ソ\\表.c", "\\", "$FileExFullPath", "C:ソ表.c"},
     {"exclusion does not start inside a character", "C:\\表t\\a.c", "\\t", "$FileExFullPath",
      "C:\\表t\\a.c"},
 };

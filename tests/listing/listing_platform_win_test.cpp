@@ -2,9 +2,12 @@
 // enumeration, existence, times, whole-file reading, locale separators and a real drop.
 #include "listing/listing_platform_win.h"
 
+// shellapi.h and shlobj.h need windows.h first.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -116,8 +119,8 @@ TEST_F(ListingPlatformWinTest, EnumeratesEveryKindOfEntry) {
   Write("dir\\README");
   Write("dir\\a.txt");
   const std::string secret = Write("dir\\secret.sys");
-  ASSERT_TRUE(SetFileAttributesA(secret.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                     FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesA(
+      secret.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY));
   Write("dir\\表ソ.txt");
   Write("dir\\sub\\inner.c");
 
@@ -129,7 +132,7 @@ TEST_F(ListingPlatformWinTest, EnumeratesEveryKindOfEntry) {
     while (listing->Next(entry)) seen.emplace(entry.name, entry.is_directory);
   }
   const std::set<std::pair<std::string, bool>> expected = {
-      {".", true},          {"..", true},           {"README", false}, {"a.txt", false},
+      {".", true},           {"..", true},        {"README", false}, {"a.txt", false},
       {"secret.sys", false}, {"表ソ.txt", false}, {"sub", true}};
   EXPECT_EQ(seen, expected);
 

@@ -155,9 +155,9 @@ TEST_F(ListingRunTest, RunGivesWhatPerFileReadingGives) {
   fs.AddFile("C:\\w\\sub\\deep\\CVS\\Entries", "/d.c.orig/5.5///\r/d.c/3.1///D2005\r");
   const ZProSetting setting = Setting("$FileName $FileVer $FileBrunch");
   const Lines run_lines = Drop({"C:\\w"}, setting);
-  const Lines files = {"C:\\w\\z.c", "C:\\w\\sub\\b.c", "C:\\w\\sub\\deep\\d.c",
-                       "C:\\w\\sub\\a.c", "C:\\w\\a.c", "C:\\w\\cvs\\l.c", "C:\\w\\Cvs\\m.c",
-                       "C:\\w\\.hidden", "C:\\w\\README"};
+  const Lines files = {"C:\\w\\z.c",      "C:\\w\\sub\\b.c", "C:\\w\\sub\\deep\\d.c",
+                       "C:\\w\\sub\\a.c", "C:\\w\\a.c",      "C:\\w\\cvs\\l.c",
+                       "C:\\w\\Cvs\\m.c", "C:\\w\\.hidden",  "C:\\w\\README"};
   Lines fresh_lines;
   for (const std::string& file : files) fresh_lines.push_back(engine.MakeFileLine(file, setting));
   EXPECT_EQ(run_lines, fresh_lines);

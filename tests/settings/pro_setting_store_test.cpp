@@ -323,6 +323,22 @@ TEST_F(ProSettingFileTest, ALockedFileIsNeitherLoadedNorReplaced) {
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"Quorvel.ini"});
 }
 
+TEST_F(ProSettingFileTest, AFileThatCannotBeReplacedStaysAsItWas) {
+  const std::string original = "[BASIC]\r\nTOP_MOST=1\r\n";
+  WriteBytes(rec_.IniFileName, original);
+  // An editor has the file open for reading and lets others read it, but not delete it.
+  HANDLE reader = CreateFileA(rec_.IniFileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ZProSetting rec = rec_;
+  EXPECT_EQ(LoadProSetting(rec), IniLoadResult::kLoaded);
+  rec.TopMost = false;
+  EXPECT_EQ(SaveProSetting(rec), IniSaveResult::kWriteFailed);
+  CloseHandle(reader);
+  EXPECT_EQ(ReadBytes(rec_.IniFileName), original);
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"Quorvel.ini"});
+}
+
 TEST_F(ProSettingFileTest, ADeviceIsNoSettingsFile) {
   ZProSetting rec = WithIni("NUL");
   EXPECT_EQ(LoadProSetting(rec), IniLoadResult::kUnreadable);

@@ -1,6 +1,15 @@
 #include "listing/listing_run.h"
 
+#include "base/cp932_text.h"
+
 namespace {
+
+// True when the last character (not merely the last byte: "ソ" ends in 0x5C) is a backslash.
+bool EndsWithBackslash(std::string_view path) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t pos = 0; pos < path.size(); pos += cp932::CharLength(path, pos)) last = pos;
+  return last != std::string_view::npos && path.size() - last == 1 && path[last] == '\\';
+}
 
 // One drop's walk. Holds what must live exactly as long as the run: the settings it was
 // started with, the locale's separators and the Entries cache.
@@ -23,7 +32,9 @@ class ListingRun {
 
  private:
   void SearchFolder(const std::string& folder) {
-    const std::string prefix = folder + "\\";
+    // A dropped drive root ("C:\\") already ends in its separator; doubling it would put
+    // "C:\\\\file" into every line.
+    const std::string prefix = EndsWithBackslash(folder) ? folder : folder + "\\";
     std::unique_ptr<FolderEnumeration> listing = platform_.EnumerateFolder(prefix + "*.*");
     if (!listing) return;
     FolderEntry entry;

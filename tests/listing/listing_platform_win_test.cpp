@@ -167,6 +167,11 @@ TEST_F(ListingPlatformWinTest, CvsFoldersSkippedOtherCasesWalked) {
   EXPECT_EQ(cvs_folder, (Lines{"Entries", "x.c"}));
 }
 
+TEST_F(ListingPlatformWinTest, FolderGivenWithItsBackslash) {
+  Write("w\\a.c");
+  EXPECT_EQ(Run({Path("w\\")}, "$FileFullPath"), (Lines{Path("w\\a.c")}));
+}
+
 TEST_F(ListingPlatformWinTest, SubfolderFilesComeRightAfterItsEntry) {
   // Whatever order the system enumerates in, a subfolder's files form one block.
   Write("w\\a.c");

@@ -60,6 +60,16 @@ TEST_F(ListingRunTest, DroppedFolderNamedCvsIsWalked) {
   EXPECT_EQ(Drop({"C:\\w\\CVS"}, Setting("$FileName")), (Lines{"Entries", "x.c"}));
 }
 
+TEST_F(ListingRunTest, DriveRootGetsNoDoubledBackslash) {
+  fs.AddFile("D:\\root.txt");
+  fs.AddFile("D:\\ソ\\x.c");
+  // The fake names the root folder "D:"; the shell drops it as "D:\".
+  EXPECT_EQ(Drop({"D:\\"}, Setting("$FileFullPath")),
+            (Lines{"D:\\root.txt", "D:\\ソ\\x.c"}));
+  // "ソ" ends in the byte 0x5C, which is no backslash.
+  EXPECT_EQ(Drop({"D:\\ソ"}, Setting("$FileFullPath")), (Lines{"D:\\ソ\\x.c"}));
+}
+
 TEST_F(ListingRunTest, AFileNamedCvsIsListed) {
   fs.AddFile("C:\\e\\CVS");
   EXPECT_EQ(Drop({"C:\\e"}, Setting("$FileName")), (Lines{"CVS"}));

@@ -32,8 +32,8 @@ class ListingRun {
 
  private:
   void SearchFolder(const std::string& folder) {
-    // A dropped drive root ("C:\\") already ends in its separator; doubling it would put
-    // "C:\\\\file" into every line.
+    // A dropped drive root such as C:\ already ends in its separator; a second one would
+    // show in every line.
     const std::string prefix = EndsWithBackslash(folder) ? folder : folder + "\\";
     std::unique_ptr<FolderEnumeration> listing = platform_.EnumerateFolder(prefix + "*.*");
     if (!listing) return;
@@ -48,7 +48,7 @@ class ListingRun {
   }
 
   void AddFileLine(const std::string& path) {
-    sink_.AppendLine(::MakeFileLine(path, setting_, platform_, separators_, entries_));
+    sink_.AppendLine(::MakeFileLine(path, setting_, platform_, separators_, &entries_));
   }
 
   ListingPlatform& platform_;
@@ -62,21 +62,22 @@ class ListingRun {
 
 std::string MakeFileLine(const std::string& path, const ZProSetting& setting,
                          ListingPlatform& platform, const DateTimeSeparators& separators,
-                         CvsEntriesCache& entries) {
+                         CvsEntriesCache* entries) {
   FileLineValues values(path, setting.DelFormat);
   if (const auto packed = platform.LastWriteDosDateTime(path))
     values.time = FormatDosDateTime(*packed, separators);
   // Read even when the template has no "$FileVer": an unreadable Entries file ends the run
   // whatever the template says.
-  CvsEntry entry = entries.ReadCvsEntry(values.parts().folder, values.parts().name);
+  const FilePathParts& parts = values.parts();
+  CvsEntry entry = entries ? entries->ReadCvsEntry(parts.folder, parts.name)
+                           : ReadCvsEntry(platform, parts.folder, parts.name);
   values.revision = std::move(entry.revision);
   values.branch = std::move(entry.branch);
   return ExpandLineTemplate(setting.Format, values);
 }
 
 std::string ListingEngine::MakeFileLine(const std::string& path, const ZProSetting& setting) {
-  CvsEntriesCache single_use(platform_);
-  return ::MakeFileLine(path, setting, platform_, platform_.LocaleSeparators(), single_use);
+  return ::MakeFileLine(path, setting, platform_, platform_.LocaleSeparators(), nullptr);
 }
 
 void ListingEngine::WMDropFiles(DropSource& drop, ListingSink& sink, const ZProSetting& setting) {

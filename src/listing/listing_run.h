@@ -61,7 +61,8 @@ class ListingEngine {
   ListingPlatform& platform_;
 };
 
-// The line for one file with the Entries lookup going through `entries` (one run's cache).
+// The line for one file. The Entries lookup goes through `entries` (one run's cache), or reads
+// the file afresh when it is nullptr.
 std::string MakeFileLine(const std::string& path, const ZProSetting& setting,
                          ListingPlatform& platform, const DateTimeSeparators& separators,
-                         CvsEntriesCache& entries);
+                         CvsEntriesCache* entries);

@@ -64,8 +64,7 @@ TEST_F(ListingRunTest, DriveRootGetsNoDoubledBackslash) {
   fs.AddFile("D:\\root.txt");
   fs.AddFile("D:\\ソ\\x.c");
   // The fake names the root folder "D:"; the shell drops it as "D:\".
-  EXPECT_EQ(Drop({"D:\\"}, Setting("$FileFullPath")),
-            (Lines{"D:\\root.txt", "D:\\ソ\\x.c"}));
+  EXPECT_EQ(Drop({"D:\\"}, Setting("$FileFullPath")), (Lines{"D:\\root.txt", "D:\\ソ\\x.c"}));
   // "ソ" ends in the byte 0x5C, which is no backslash.
   EXPECT_EQ(Drop({"D:\\ソ"}, Setting("$FileFullPath")), (Lines{"D:\\ソ\\x.c"}));
 }

@@ -23,6 +23,8 @@ class ListingRun {
         entries_(platform) {}
 
   void ProcessPath(const std::string& path) {
+    // An empty path would become the pattern "\*.*" and walk the current drive's root.
+    if (path.empty()) return;
     if (platform_.IsExistingFile(path)) {
       AddFileLine(path);
     } else if (setting_.FolderSearch) {

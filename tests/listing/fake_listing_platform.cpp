@@ -67,6 +67,7 @@ bool FakeListingPlatform::IsExistingFile(const std::string& path) {
 
 std::unique_ptr<FolderEnumeration> FakeListingPlatform::EnumerateFolder(
     const std::string& pattern) {
+  patterns.push_back(pattern);
   // The engine always asks for "<folder>\*.*".
   const std::string suffix = "\\*.*";
   if (pattern.size() < suffix.size() || pattern.compare(pattern.size() - 4, 4, suffix) != 0)

@@ -26,6 +26,7 @@ class FakeListingPlatform : public ListingPlatform {
 
   DateTimeSeparators separators;
   std::map<std::string, int> reads;  // ReadWholeFile calls per path
+  std::vector<std::string> patterns;  // every EnumerateFolder pattern, in order
   int open_enumerations = 0;
 
  private:

@@ -80,6 +80,12 @@ TEST_F(ListingRunTest, DropOrderDuplicatesAndMissingPaths) {
             (Lines{"a.c", "d.c", "a.c"}));
 }
 
+TEST_F(ListingRunTest, EmptyDroppedPathWalksNothing) {
+  fs.AddFile("\\root.txt");  // what "\*.*" would find
+  EXPECT_EQ(Drop({""}, Setting("$FileFullPath")), Lines{});
+  EXPECT_EQ(fs.patterns, Lines{});
+}
+
 TEST_F(ListingRunTest, FolderSearchOff) {
   EXPECT_EQ(Drop({"C:\\w", "C:\\w\\z.c", "C:\\nowhere"}, Setting("$FileName", false)),
             (Lines{"z.c"}));

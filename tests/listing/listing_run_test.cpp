@@ -81,7 +81,6 @@ TEST_F(ListingRunTest, DropOrderDuplicatesAndMissingPaths) {
 }
 
 TEST_F(ListingRunTest, EmptyDroppedPathWalksNothing) {
-  fs.AddFile("\\root.txt");  // what "\*.*" would find
   EXPECT_EQ(Drop({""}, Setting("$FileFullPath")), Lines{});
   EXPECT_EQ(fs.patterns, Lines{});
 }

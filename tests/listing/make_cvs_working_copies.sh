@@ -17,6 +17,8 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export CVSROOT="$out/repo"
 export CVS_RSH=false
+# The sticky date below is written to Entries in UTC; keep it the date we ask for.
+export TZ=UTC
 cvs() { command cvs -f -Q "$@"; }
 
 cvs init

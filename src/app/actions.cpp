@@ -31,6 +31,8 @@ constexpr Action kActions[] = {
      "最全面に表示/非表示の切り替えます"},
     {kViewRestore, "ViewRestore", "表示", "元のサイズに戻す(&S)", nullptr, 0, 0,
      "ウィンドウを元のサイズに戻します"},
+    {kToolOption, "ToolOption", "ツール", "プログラム設定(&O)...", "Ctrl+O", kCtrl, 'O',
+     "プログラム設定を行います"},
 };
 
 constexpr CommandId kFileMenu[] = {kFileSaveAction, kSeparator, kFileExit};
@@ -38,11 +40,13 @@ constexpr CommandId kEditMenu[] = {kEditAllSelect, kEditCopy,      kEditPaste,  
                                    kEditFind,      kSeparator,     kEditClear,     kEditEditMode,
                                    kSeparator,     kEditExHidemaru, kEditExEmEditor};
 constexpr CommandId kViewMenu[] = {kViewMostTop, kViewStatusBar};
+constexpr CommandId kToolMenu[] = {kToolOption};
 
 constexpr MenuDefinition kMainMenu[] = {
     {"ファイル(&F)", kFileMenu},
     {"編集(&E)", kEditMenu},
     {"表示(&V)", kViewMenu},
+    {"ツール(&T)", kToolMenu},
 };
 
 constexpr CommandId kPaneMenu[] = {kEditAllSelect, kEditCopy,  kEditPaste, kSeparator,

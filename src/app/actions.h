@@ -23,6 +23,7 @@ enum CommandId : UINT {
   kViewStatusBar,
   kViewMostTop,
   kViewRestore,
+  kToolOption,
 };
 
 struct Action {

@@ -78,6 +78,7 @@ class TZRKMainForm {
   void ViewStatusBarExecute();
   void ViewMostTopExecute();
   void ViewRestoreExecute();
+  void ToolOptionExecute();
   void ZRKFindDialogFind(TFindDialog& dialog);
 
   // The listing run (main_form.cpp)

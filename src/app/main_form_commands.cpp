@@ -10,6 +10,7 @@
 
 #include "app/clipboard.h"
 #include "app/main_form.h"
+#include "settings/setting_form.h"
 
 TZRKMainForm::ActionState& TZRKMainForm::State(CommandId id) {
   return action_states_.at(id - kFileSaveAction);
@@ -42,6 +43,7 @@ void TZRKMainForm::ExecuteCommand(UINT id) {
     case kViewStatusBar: ViewStatusBarExecute(); break;
     case kViewMostTop: ViewMostTopExecute(); break;
     case kViewRestore: ViewRestoreExecute(); break;
+    case kToolOption: ToolOptionExecute(); break;
     case kSeparator: break;
   }
 }
@@ -199,4 +201,19 @@ void TZRKMainForm::ViewMostTopExecute() {
 void TZRKMainForm::ViewRestoreExecute() {
   application_.Restore();
   ShowWindow(handle_, SW_SHOWNORMAL);
+}
+
+void TZRKMainForm::ToolOptionExecute() {
+  {
+    TZRKSettingForm form(handle_);
+    form.ProSetting = ProSetting;
+    // No hints in the status bar while the dialog is open; back on even if it fails.
+    struct AutoHintOff {
+      bool& auto_hint;
+      explicit AutoHintOff(bool& flag) : auto_hint(flag) { auto_hint = false; }
+      ~AutoHintOff() { auto_hint = true; }
+    } hints_off(status_bar_auto_hint_);
+    if (form.ShowModal() == IDOK) ProSetting = form.ProSetting;
+  }
+  ApplySettings();
 }

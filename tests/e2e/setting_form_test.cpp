@@ -1,0 +1,458 @@
+// The settings dialog, opened from the main window's command and worked through its real
+// controls; what it changed is seen in the next drop and in the INI file at exit.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "main_window_fixture.h"
+#include "settings/pro_setting_store.h"
+#include "settings/setting_form.h"
+
+namespace {
+
+class SettingFormTest : public MainWindowTest {
+ protected:
+  HWND Open() {
+    Command(kToolOption);
+    dialog_ = quorvel_.WaitForWindow("#32770", "Quorvel 設定", 10000);
+    EXPECT_NE(dialog_, nullptr);
+    return dialog_;
+  }
+  HWND Item(int id) const { return GetDlgItem(dialog_, id); }
+  std::string Text(int id) const { return e2e::WindowText(Item(id)); }
+  bool Checked(int id) const { return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  bool Visible(int id) const { return IsWindowVisible(Item(id)) != FALSE; }
+  bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+  // A click with the mouse button, as the control sees it.
+  void Click(int id) {
+    e2e::Deliver(Item(id), BM_CLICK, 0, 0);
+    e2e::Sync(dialog_);
+  }
+  // Text typed over the whole text of an edit (also the template box's edit part): the edit
+  // reports the change to the dialog. (Setting the text from outside would not do for the
+  // template box: its edit tells nobody of a new text set that way.)
+  void Type(HWND edit, const std::string& text) {
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    e2e::Sync(dialog_);
+  }
+  HWND TemplateEdit() const { return FindWindowExA(Item(kZRKSFormat), nullptr, "Edit", nullptr); }
+  int TemplateListCount() const {
+    return static_cast<int>(SendMessageA(Item(kZRKSFormat), CB_GETCOUNT, 0, 0));
+  }
+  // A mouse click on the page selector's entry `index`.
+  void ChoosePage(int index) {
+    HWND list = Item(kZRKSListBox);
+    const int height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    const LPARAM at = MAKELPARAM(10, height * index + height / 2);
+    e2e::Deliver(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    e2e::Deliver(list, WM_LBUTTONUP, 0, at);
+    e2e::Sync(dialog_);
+  }
+  void WaitUntilClosed() {
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(dialog_); }, 10000));
+    e2e::Sync(main_);
+  }
+  void Press(int button) {
+    e2e::PressButton(dialog_, button);
+    WaitUntilClosed();
+  }
+  // The record as the program saved it at exit.
+  ZProSetting Saved() {
+    ZProSetting saved;
+    InitProSetting(saved, Sandbox("Quorvel.exe"));
+    EXPECT_EQ(LoadProSetting(saved), IniLoadResult::kLoaded);
+    return saved;
+  }
+  std::vector<std::string> DropOne(const std::string& name) {
+    MakeFiles(Sandbox("files"), {name});
+    EXPECT_TRUE(quorvel_.DropFiles(main_, {Sandbox("files\\" + name)}));
+    return PaneLines();
+  }
+  // The control's bounds in the dialog's client area.
+  RECT ClientBounds(int id) const {
+    RECT bounds{};
+    GetWindowRect(Item(id), &bounds);
+    MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&bounds), 2);
+    return bounds;
+  }
+
+  HWND dialog_ = nullptr;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(SettingFormTest, OpensModalCentredOverTheMainWindowWithItsFrameAndLayout) {
+  Start();
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_FALSE(IsWindowEnabled(main_)) << "modal: the main window waits";
+  EXPECT_EQ(GetWindow(dialog_, GW_OWNER), main_);
+
+  RECT client{};
+  GetClientRect(dialog_, &client);
+  EXPECT_EQ(client.right, 443);
+  EXPECT_EQ(client.bottom, 280);
+  const LONG style = GetWindowLongA(dialog_, GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  RECT dialog{}, main{};
+  GetWindowRect(dialog_, &dialog);
+  GetWindowRect(main_, &main);
+  EXPECT_NEAR((dialog.left + dialog.right) / 2, (main.left + main.right) / 2, 1);
+  EXPECT_NEAR((dialog.top + dialog.bottom) / 2, (main.top + main.bottom) / 2, 1);
+
+  struct Place {
+    int id;
+    LONG left, top, width, height;
+  } places[] = {
+      {kZRKSListBox, 0, 0, 121, 233},     {kZRKSPageControl, 128, 0, 305, 233},
+      {kZRKSStaticText, 128, 0, 305, 20}, {IDOK, 280, 248, 75, 25},
+      {IDCANCEL, 360, 248, 75, 25},
+  };
+  for (const Place& p : places) {
+    const RECT r = ClientBounds(p.id);
+    EXPECT_EQ(r.left, p.left) << p.id;
+    EXPECT_EQ(r.top, p.top) << p.id;
+    EXPECT_EQ(r.right - r.left, p.width) << p.id;
+    EXPECT_EQ(r.bottom - r.top, p.height) << p.id;
+  }
+  EXPECT_EQ(Text(IDOK), "ＯＫ");
+  EXPECT_EQ(Text(IDCANCEL), "キャンセル");
+  EXPECT_TRUE(GetWindowLongA(Item(IDOK), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  EXPECT_EQ(SendMessageA(Item(kZRKSListBox), LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(Item(kZRKSListBox), LB_GETCURSEL, 0, 0), 0);
+
+  // Tab order on the first page; the page control is no stop.
+  const int order[] = {kZRKSListBox,  kZRKSAutoClip,        kZRKSAutoClear, kZRKSFolderSearch,
+                       kZRKSDelFormat, kZRKSDelFormatButton, kZRKSFormat,    IDOK,
+                       IDCANCEL,      kZRKSListBox};
+  HWND at = Item(kZRKSListBox);
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    at = GetNextDlgTabItem(dialog_, at, FALSE);
+    EXPECT_EQ(GetDlgCtrlID(at), order[i]) << "stop " << i;
+  }
+  Screenshot("settings_page_basic");
+
+  Press(IDCANCEL);
+  EXPECT_TRUE(IsWindowEnabled(main_));
+}
+
+// Each page: its entry shows its hint in the heading band and its controls, captions as
+// given, and hides the other pages' controls.
+TEST_F(SettingFormTest, TheHeadingBandAndTheControlsFollowThePage) {
+  Start([](ZProSetting&) {}, /*unlock_hidden=*/true);
+  ASSERT_NE(Open(), nullptr);
+  struct Control {
+    int id;
+    const char* caption;  // nullptr: an edit or box whose text is the setting's
+  };
+  const std::vector<Control> basic = {
+      {kZRKSAutoClip, "ドラッグ時に自動でクリップボードへ転送する。"},
+      {kZRKSAutoClear, "ドラッグ時に自動でログをクリアする。"},
+      {kZRKSFolderSearch, "フォルダがドラッグされたら内部まで検索する。"},
+      {kZRKSDelFormatLabel, "パス除外文字"},
+      {kZRKSDelFormat, nullptr},
+      {kZRKSDelFormatButton, "参照..."},
+      {kZRKSFormatLabel, "表示文字列"},
+      {kZRKSFormat, nullptr},
+      {kZRKSFormatNote, "（右クリックで指定可能な文字列の一覧が表示されます）"},
+  };
+  const std::vector<Control> window = {
+      {kZRKSWindowPositionFlg, "起動時にウィンドウの位置を復元する。"},
+      {kZRKSWindowSizeFlg, "起動時にウィンドウの大きさを復元する。"},
+      {kZRKSAutoTasktray, "最小化時、タスクトレイへ格納する。"},
+      {kZRKSExitCheck, "終了確認ダイアログを表示する。"},
+      {kZRKSViewStop, "処理中は描画を停止する。"},
+      {kZRKSStartMinimize, "最小化状態で起動する。(次回起動時有効)"},
+  };
+  const std::vector<Control> hidden = {
+      {kZRKSExHidemaru, "秀丸転送機能を使用する。"},
+      {kZRKSExHidemaruPathLabel, "起動パス"},
+      {kZRKSExHidemaruPath, nullptr},
+      {kZRKSExHidemaruPathButton, "参照..."},
+      {kZRKSExEmeditor, "EmEditor転送機能を使用する。"},
+      {kZRKSExEmeditorPathLabel, "起動パス"},
+      {kZRKSExEmeditorPath, nullptr},
+      {kZRKSExEmeditorPathButton, "参照..."},
+  };
+  struct Page {
+    const char* hint;
+    const std::vector<Control>* controls;
+    const char* screenshot;
+  } pages[] = {
+      {"このプログラムの基本設定を行います", &basic, nullptr},
+      {"このプログラムの表示設定を行います", &window, "settings_page_window"},
+      {"禁断の隠し機能を設定します", &hidden, "settings_page_hidden"},
+  };
+  // Back and forth, so a page shown once is also hidden again.
+  for (int index : {1, 2, 0, 2}) {
+    SCOPED_TRACE("page " + std::to_string(index));
+    ChoosePage(index);
+    EXPECT_EQ(SendMessageA(Item(kZRKSListBox), LB_GETCURSEL, 0, 0), index);
+    EXPECT_EQ(Text(kZRKSStaticText), pages[index].hint);
+    for (int other = 0; other < 3; ++other) {
+      for (const Control& c : *pages[other].controls) {
+        EXPECT_EQ(Visible(c.id), other == index) << c.id;
+        if (other == index && c.caption) {
+          EXPECT_EQ(Text(c.id), c.caption) << c.id;
+        }
+      }
+    }
+    if (pages[index].screenshot) {
+      Screenshot(pages[index].screenshot);
+      pages[index].screenshot = nullptr;
+    }
+  }
+  Press(IDCANCEL);
+}
+
+TEST_F(SettingFormTest, TheHiddenPageIsListedOnlyWithExPassword) {
+  for (bool unlocked : {false, true}) {
+    SCOPED_TRACE(unlocked ? "EX_PASSWORD=1" : "no EX_PASSWORD");
+    Start([](ZProSetting&) {}, unlocked);
+    ASSERT_NE(Open(), nullptr);
+    HWND list = Item(kZRKSListBox);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), unlocked ? 3 : 2);
+    if (unlocked) {
+      // Wine hands list box texts to another process in UTF-16 only.
+      wchar_t text[64] = {};
+      ASSERT_EQ(SendMessageW(list, LB_GETTEXTLEN, 2, 0), 6);
+      SendMessageW(list, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(text));
+      wchar_t expected[64] = {};
+      MultiByteToWideChar(CP_ACP, 0, "隠し機能設定", -1, expected, 64);
+      EXPECT_STREQ(text, expected);
+      ChoosePage(2);
+      EXPECT_TRUE(Visible(kZRKSExHidemaruPath));
+    } else {
+      ChoosePage(2);  // below the last entry: nothing to choose
+      EXPECT_EQ(Text(kZRKSStaticText), "このプログラムの基本設定を行います");
+      EXPECT_FALSE(Visible(kZRKSExHidemaru));
+    }
+    Press(IDCANCEL);
+    CloseAndWait();
+  }
+}
+
+TEST_F(SettingFormTest, ACheckBoxChangesTheSettingsOnlyWithOk) {
+  Start([](ZProSetting& s) { s.Format = "$FileName"; });
+  ASSERT_EQ(DropOne("a.txt"), Lines({"a.txt"}));
+
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_FALSE(Checked(kZRKSAutoClear));
+  Click(kZRKSAutoClear);
+  EXPECT_TRUE(Checked(kZRKSAutoClear));
+  Press(IDCANCEL);
+  EXPECT_EQ(DropOne("b.txt"), Lines({"a.txt", "b.txt"})) << "cancelled: the pane is kept";
+
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_FALSE(Checked(kZRKSAutoClear)) << "the cancelled change is gone";
+  Click(kZRKSAutoClear);
+  Press(IDOK);
+  EXPECT_EQ(DropOne("c.txt"), Lines({"c.txt"})) << "cleared before the drop";
+
+  CloseAndWait();
+  EXPECT_EQ(IniValue("AUTO_CLEAR"), "1");
+}
+
+// Every way of leaving without OK discards every change, the template history included: the
+// INI written at exit is the one written by a run without the dialog.
+TEST_F(SettingFormTest, CancelEscAndTheCloseBoxLeaveEverythingAsItWas) {
+  for (const std::string how : {"cancel", "esc", "close box"}) {
+    SCOPED_TRACE(how);
+    Start(
+        [](ZProSetting& s) {
+          s.ExPassword = true;
+          s.Format = "$FileName";
+          s.FormatHis = {"$FileName", "$FilePath", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
+          s.DelFormat = "C:\\";
+          s.HidemaruPath = "C:\\h\\Hidemaru.exe";
+        },
+        true);
+    CloseAndWait();
+    const std::string before = IniText();
+    Restart();
+
+    ASSERT_NE(Open(), nullptr);
+    for (int id : {kZRKSAutoClip, kZRKSAutoClear, kZRKSFolderSearch, kZRKSExitCheck,
+                   kZRKSStartMinimize, kZRKSExHidemaru, kZRKSExEmeditor}) {
+      Click(id);
+    }
+    Type(Item(kZRKSDelFormat), "D:\\other");
+    Type(TemplateEdit(), "$FileExt");
+    Type(Item(kZRKSExHidemaruPath), "C:\\x.exe");
+    e2e::Deliver(dialog_, WM_COMMAND, kZRKSPopupFirstItem + 17, 0);  // クリア
+    e2e::Sync(dialog_);
+    ASSERT_EQ(TemplateListCount(), 0);
+    ASSERT_TRUE(Checked(kZRKSAutoClip));
+    ASSERT_TRUE(Checked(kZRKSExHidemaru));
+    ASSERT_EQ(Text(kZRKSDelFormat), "D:\\other");
+
+    if (how == "cancel") {
+      Press(IDCANCEL);
+    } else if (how == "esc") {
+      // Through the dialog's message loop, as a key press comes.
+      PostMessageA(Item(kZRKSListBox), WM_KEYDOWN, VK_ESCAPE, 0);
+      WaitUntilClosed();
+    } else {
+      e2e::Deliver(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0);
+      WaitUntilClosed();
+    }
+    ASSERT_FALSE(IsWindow(dialog_));
+    EXPECT_EQ(DropOne("a.txt"), Lines({"a.txt"}));
+    CloseAndWait();
+    EXPECT_EQ(IniText(), before);
+  }
+}
+
+TEST_F(SettingFormTest, OkPutsTheTemplateFirstInTheHistory) {
+  const std::array<std::string, 10> history = {"h0", "h1", "h2", "List:$FileName", "h4",
+                                               "h5", "h6", "h7", "h8", "h9"};
+  Start([&](ZProSetting& s) {
+    s.Format = "h0";
+    s.FormatHis = history;
+  });
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(e2e::WindowText(Item(kZRKSFormat)), "h0");
+  EXPECT_EQ(TemplateListCount(), 10);
+  // Entry 3 in other letters: it moves to the front as typed, the others close up.
+  Type(TemplateEdit(), "LIST:$FileName");
+  Press(IDOK);
+  EXPECT_EQ(DropOne("a.txt"), Lines({"LIST:a.txt"}));
+
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(TemplateListCount(), 10);
+  Press(IDCANCEL);
+  CloseAndWait();
+  const ZProSetting saved = Saved();
+  EXPECT_EQ(saved.Format, "LIST:$FileName");
+  const std::array<std::string, 10> expected = {"LIST:$FileName", "h0", "h1", "h2", "h4",
+                                                "h5",             "h6", "h7", "h8", "h9"};
+  EXPECT_EQ(saved.FormatHis, expected);
+}
+
+TEST_F(SettingFormTest, PickingAHistoryEntryMakesItTheTemplate) {
+  Start([&](ZProSetting& s) {
+    s.Format = "$FileName";
+    s.FormatHis = {"[$FileExt]", "$FileName", "", "", "", "", "", "", "", ""};
+  });
+  ASSERT_NE(Open(), nullptr);
+  // The arrow key in the box's edit steps to the next entry, as the user does it.
+  e2e::Deliver(TemplateEdit(), WM_KEYDOWN, VK_DOWN, 0);
+  e2e::Sync(dialog_);
+  EXPECT_EQ(e2e::WindowText(Item(kZRKSFormat)), "[$FileExt]");
+  Press(IDOK);
+  EXPECT_EQ(DropOne("a.txt"), Lines({"[txt]"}));
+}
+
+TEST_F(SettingFormTest, TheEditorPathEditsFollowTheirCheckBoxes) {
+  Start(
+      [](ZProSetting& s) {
+        s.ExPassword = true;  // so that the editor settings are written
+        s.IsHidemaru = true;
+        s.HidemaruPath = "C:\\old\\Hidemaru.exe";
+      },
+      true);
+  ASSERT_NE(Open(), nullptr);
+  ChoosePage(2);
+  EXPECT_TRUE(Checked(kZRKSExHidemaru));
+  EXPECT_TRUE(Enabled(kZRKSExHidemaruPath));
+  EXPECT_FALSE(Checked(kZRKSExEmeditor));
+  EXPECT_FALSE(Enabled(kZRKSExEmeditorPath));
+  EXPECT_EQ(Text(kZRKSExHidemaruPath), "C:\\old\\Hidemaru.exe");
+
+  Click(kZRKSExHidemaru);
+  EXPECT_FALSE(Enabled(kZRKSExHidemaruPath));
+  Click(kZRKSExHidemaru);
+  EXPECT_TRUE(Enabled(kZRKSExHidemaruPath));
+  Click(kZRKSExEmeditor);
+  EXPECT_TRUE(Enabled(kZRKSExEmeditorPath));
+  Click(kZRKSExHidemaru);
+  EXPECT_FALSE(Enabled(kZRKSExHidemaruPath));
+  // The browse buttons work whatever the boxes say.
+  EXPECT_TRUE(Enabled(kZRKSExHidemaruPathButton));
+  EXPECT_TRUE(Enabled(kZRKSExEmeditorPathButton));
+  Type(Item(kZRKSExEmeditorPath), "C:\\表\\EmEditor.exe");
+  Press(IDOK);
+  CloseAndWait();
+  EXPECT_EQ(IniValue("IS_HIDEMARU"), "0");
+  EXPECT_EQ(IniValue("IS_EMEDITOR"), "1");
+  EXPECT_EQ(IniValue("HIDEMARU_PATH"), "C:\\old\\Hidemaru.exe");
+  EXPECT_EQ(IniValue("EMEDITOR_PATH"), "C:\\表\\EmEditor.exe");
+}
+
+// The template box's right-click menu, opened and worked with the keyboard as a user does.
+TEST_F(SettingFormTest, APlaceholderFromTheMenuReplacesTheSelection) {
+  Start([](ZProSetting& s) { s.Format = "x abc y"; });
+  ASSERT_NE(Open(), nullptr);
+  HWND edit = TemplateEdit();
+  ASSERT_NE(edit, nullptr);
+  SendMessageA(edit, EM_SETSEL, 2, 5);
+  RECT box{};
+  GetWindowRect(edit, &box);
+  e2e::Deliver(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit),
+               MAKELPARAM(box.left + 10, box.top + 5));
+  e2e::Sync(dialog_);
+  HWND menu = quorvel_.WaitForWindow("#32768", nullptr, 5000);
+  ASSERT_NE(menu, nullptr);
+  Screenshot("settings_placeholder_menu");
+  for (UINT key : {VK_DOWN, VK_DOWN, VK_RETURN}) PostMessageA(dialog_, WM_KEYDOWN, key, 0);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindowVisible(menu); }, 5000));
+  e2e::Sync(dialog_);
+  EXPECT_EQ(e2e::WindowText(edit), "x $FileName y");
+
+  // With nothing selected the text goes in at the caret.
+  SendMessageA(edit, EM_SETSEL, 1, 1);
+  e2e::Deliver(dialog_, WM_COMMAND, kZRKSPopupFirstItem + 16, 0);  // タブ文字
+  e2e::Sync(dialog_);
+  EXPECT_EQ(e2e::WindowText(edit), "x\\t $FileName y");
+  Press(IDOK);
+  CloseAndWait();
+  EXPECT_EQ(Saved().Format, "x\\t $FileName y");
+}
+
+TEST_F(SettingFormTest, EveryPlaceholderItemInsertsItsText) {
+  Start();
+  ASSERT_NE(Open(), nullptr);
+  HWND edit = TemplateEdit();
+  const char* texts[] = {"$FileFullPath", "$FileName",  "$FilePath",
+                         "$FileExt",      "$FileTime",  "$FileExFullPath",
+                         "$FileExPath",   nullptr,      "$FileVer",
+                         "$FileBrunch",   nullptr,      "$SlashFileFullPath",
+                         "$SlashFilePath", "$SlashFileExFullPath", "$SlashFileExPath",
+                         nullptr,         "\\t"};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    Type(edit, "");
+    e2e::Deliver(dialog_, WM_COMMAND, kZRKSPopupFirstItem + static_cast<int>(i), 0);
+    e2e::Sync(dialog_);
+    EXPECT_EQ(e2e::WindowText(edit), texts[i] ? texts[i] : "") << i;
+  }
+  Press(IDOK);
+  CloseAndWait();
+  EXPECT_EQ(Saved().Format, "\\t");
+}
+
+TEST_F(SettingFormTest, ClearEmptiesTheBoxButNotTheHistory) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName";
+    s.FormatHis = {"$FileName", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
+  });
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(TemplateListCount(), 10);
+  e2e::Deliver(dialog_, WM_COMMAND, kZRKSPopupFirstItem + 17, 0);  // クリア
+  e2e::Sync(dialog_);
+  EXPECT_EQ(e2e::WindowText(Item(kZRKSFormat)), "");
+  EXPECT_EQ(TemplateListCount(), 0);
+  Press(IDOK);
+  EXPECT_EQ(DropOne("a.txt"), Lines({""})) << "the empty template is the template now";
+
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(TemplateListCount(), 10) << "the history is whole again";
+  Press(IDCANCEL);
+  CloseAndWait();
+  const ZProSetting saved = Saved();
+  EXPECT_EQ(saved.Format, "");
+  EXPECT_EQ(saved.FormatHis[0], "$FileName") << "the empty entry left the saved keys alone";
+  EXPECT_EQ(saved.FormatHis[1], "$FileName");
+  EXPECT_EQ(saved.FormatHis[9], "h8");
+}
+
+}  // namespace

@@ -79,7 +79,8 @@ quorvel_prepare_prefix() {
 quorvel_wine_start() {
   quorvel_start_display || return 1
   quorvel_prepare_prefix
-  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
+  # Fails harmlessly when a server for this prefix runs already.
+  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
   # Warm up: the explorer (desktop) and services start now, detached from any pipe.
   quorvel_wine cmd /c exit >/dev/null 2>&1 </dev/null
 }

@@ -52,12 +52,18 @@ namespace {
 
 HMENU MakeMenu(std::span<const CommandId> items, const std::function<bool(CommandId)>& visible) {
   HMENU menu = CreatePopupMenu();
+  // A separator only between two visible groups: none first, last or twice in a row.
+  bool separator_pending = false;
+  bool any_item = false;
   for (CommandId id : items) {
     if (id == kSeparator) {
-      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+      separator_pending = any_item;
       continue;
     }
     if (!visible(id)) continue;
+    if (separator_pending) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    separator_pending = false;
+    any_item = true;
     const Action* action = FindAction(id);
     std::string text = action->caption;
     if (action->shortcut_text) text.append("\t").append(action->shortcut_text);

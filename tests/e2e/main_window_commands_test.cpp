@@ -10,11 +10,14 @@ using Lines = std::vector<std::string>;
 
 class CommandsTest : public MainWindowTest {
  protected:
-  void StartWithLines(const std::function<void(ZProSetting&)>& configure = {}) {
-    Start([&](ZProSetting& s) {
-      s.Format = "$FileName";
-      if (configure) configure(s);
-    });
+  void StartWithLines(const std::function<void(ZProSetting&)>& configure = {},
+                      bool unlock_hidden = false) {
+    Start(
+        [&](ZProSetting& s) {
+          s.Format = "$FileName";
+          if (configure) configure(s);
+        },
+        unlock_hidden);
     MakeFiles(Sandbox("files"), {"表.txt", "abc.txt", "ABC.txt"});
     ASSERT_TRUE(quorvel_.DropFiles(main_, {Sandbox("files\\表.txt"), Sandbox("files\\abc.txt"),
                                            Sandbox("files\\ABC.txt")}));
@@ -70,6 +73,24 @@ TEST_F(CommandsTest, StatusBarAndTopmostToggleTheRealWindow) {
   Command(kViewMostTop);
   EXPECT_FALSE(IsWindowVisible(status_bar_));
   EXPECT_FALSE(Topmost());
+}
+
+TEST_F(CommandsTest, MenusOpenWithTheirJapaneseCaptions) {
+  StartWithLines(
+      [](ZProSetting& s) {
+        s.StatusBar = true;
+        s.ExPassword = true;
+        s.IsHidemaru = true;  // the Hidemaru item shows, the EmEditor one does not
+      },
+      true);
+  // Alt+E opens the edit menu; its first item is highlighted and its hint shown below.
+  e2e::Deliver(main_, WM_SYSCOMMAND, SC_KEYMENU, 'e');
+  Sleep(300);
+  HWND menu = FindWindowA("#32768", nullptr);  // the class of an open popup menu
+  EXPECT_NE(menu, nullptr);
+  Screenshot("main_window_edit_menu");
+  e2e::Deliver(main_, WM_CANCELMODE, 0, 0);
+  e2e::Sync(main_);
 }
 
 // The find dialog: its edit and its "find next" button.

@@ -168,6 +168,10 @@ def main():
                 "file://" + urllib.parse.quote(files[1])]
         DragSource(d, uris).drop(target, x, y)
         text = clipboard_text(d, d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent))
+        # Wine hands X the whole clipboard block, whose size may exceed the text: the text
+        # ends at its first zero character, as for any Windows program reading it.
+        if text is not None:
+            text = text.split("\x00")[0]
         expected = "main.c\tc\r\n読んで.txt\ttxt\r\n"
         if text is None or text.replace("\r\n", "\n") != expected.replace("\r\n", "\n"):
             print("FAILED: the pane's lines on the clipboard were %r, expected %r" % (text, expected))

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "main_window_fixture.h"
 #include "settings/pro_setting_store.h"
 #include "settings/setting_form.h"
@@ -453,6 +455,216 @@ TEST_F(SettingFormTest, ClearEmptiesTheBoxButNotTheHistory) {
   EXPECT_EQ(saved.FormatHis[0], "$FileName") << "the empty entry left the saved keys alone";
   EXPECT_EQ(saved.FormatHis[1], "$FileName");
   EXPECT_EQ(saved.FormatHis[9], "h8");
+}
+
+}  // namespace
+
+namespace {
+
+class ChooserTest : public SettingFormTest {
+ protected:
+  // A visible dialog of the program that is none of `known`.
+  HWND WaitForOtherDialog(std::vector<HWND> known) {
+    struct Search {
+      DWORD pid;
+      std::vector<HWND>* known;
+      HWND found;
+    } search{quorvel_.Id(), &known, nullptr};
+    e2e::WaitUntil(
+        [&] {
+          EnumWindows(
+              [](HWND window, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(window, &pid);
+                if (pid != s->pid || !IsWindowVisible(window) ||
+                    e2e::ClassName(window) != "#32770" ||
+                    std::find(s->known->begin(), s->known->end(), window) != s->known->end()) {
+                  return TRUE;
+                }
+                s->found = window;
+                return FALSE;
+              },
+              reinterpret_cast<LPARAM>(&search));
+          return search.found != nullptr;
+        },
+        10000);
+    return search.found;
+  }
+  // The dialog opened over the settings dialog by one of its buttons.
+  HWND OpenFrom(int button) {
+    Click(button);
+    return WaitForOtherDialog({dialog_});
+  }
+};
+
+TEST_F(SettingFormTest, StatusBarHintsAreOffWhileTheDialogIsOpen) {
+  Start([](ZProSetting& s) { s.StatusBar = true; });
+  // The status bar's simple part (read as part 0); the text comes back through the
+  // program's memory.
+  auto status_text = [&] {
+    constexpr std::size_t kSize = 512;
+    void* remote = VirtualAllocEx(quorvel_.Handle(), nullptr, kSize, MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
+    if (!remote) return std::string("<no memory>");
+    SendMessageA(status_bar_, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(remote));
+    char text[kSize] = {};
+    ReadProcessMemory(quorvel_.Handle(), remote, text, kSize - 1, nullptr);
+    VirtualFreeEx(quorvel_.Handle(), remote, 0, MEM_RELEASE);
+    return std::string(text);
+  };
+  auto hint_for = [&](UINT item, UINT flags) {
+    e2e::Deliver(main_, WM_MENUSELECT, MAKEWPARAM(item, flags), 0);
+    e2e::Sync(main_);
+    return status_text();
+  };
+  EXPECT_EQ(hint_for(kToolOption, MF_HILITE), "プログラム設定を行います");
+  EXPECT_EQ(hint_for(0, 0xFFFF), "") << "the menu closed";
+
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(hint_for(kEditCopy, MF_HILITE), "");
+  Press(IDCANCEL);
+  EXPECT_EQ(hint_for(kEditCopy, MF_HILITE), "現在選択されている領域をクリップボードにコピーします");
+}
+
+TEST_F(SettingFormTest, CtrlOOpensTheDialog) {
+  Start();
+  SetForegroundWindow(main_);
+  e2e::Sync(main_);
+  INPUT keys[4] = {};
+  const WORD sequence[4][2] = {{VK_CONTROL, 0}, {'O', 0}, {'O', KEYEVENTF_KEYUP},
+                               {VK_CONTROL, KEYEVENTF_KEYUP}};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = sequence[i][0];
+    keys[i].ki.dwFlags = sequence[i][1];
+  }
+  ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
+  dialog_ = quorvel_.WaitForWindow("#32770", "Quorvel 設定", 10000);
+  ASSERT_NE(dialog_, nullptr);
+  Press(IDCANCEL);
+}
+
+// The chooser acts on a typed folder name itself: not every platform's chooser does.
+TEST_F(ChooserTest, TheDirectoryChooserMakesATypedDirectoryAfterAsking) {
+  Start([](ZProSetting& s) { s.DelFormat = "C:\\old"; });
+  ASSERT_NE(Open(), nullptr);
+  HWND chooser = OpenFrom(kZRKSDelFormatButton);
+  ASSERT_NE(chooser, nullptr);
+  Screenshot("settings_directory_chooser");
+  HWND edit = FindWindowExA(chooser, nullptr, "Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  const std::string wanted = Sandbox("made\\表\\deeper");
+  SetWindowTextA(edit, wanted.c_str());
+
+  // Asked, and told no: nothing is made and the chooser stays.
+  e2e::PressButton(chooser, IDOK);
+  HWND question = WaitForOtherDialog({dialog_, chooser});
+  ASSERT_NE(question, nullptr);
+  EXPECT_TRUE(MessageBoxHasText(question, "「" + wanted + "」は存在しません。\r\n作成しますか？"));
+  e2e::PressButton(question, IDNO);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(question); }, 5000));
+  e2e::Sync(chooser);
+  EXPECT_TRUE(IsWindowVisible(chooser));
+  EXPECT_FALSE(e2e::FileExists(wanted));
+  EXPECT_EQ(Text(kZRKSDelFormat), "C:\\old");
+
+  // Asked again, and told yes.
+  e2e::PressButton(chooser, IDOK);
+  question = WaitForOtherDialog({dialog_, chooser});
+  ASSERT_NE(question, nullptr);
+  Screenshot("settings_directory_create");
+  e2e::PressButton(question, IDYES);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(chooser); }, 5000));
+  e2e::Sync(dialog_);
+  EXPECT_TRUE(e2e::FileExists(wanted));
+  EXPECT_EQ(Text(kZRKSDelFormat), wanted);
+  Press(IDOK);
+  CloseAndWait();
+  EXPECT_EQ(Saved().DelFormat, wanted);
+}
+
+TEST_F(ChooserTest, TheDirectoryChooserCancelledOrTakenAsMarked) {
+  Start([](ZProSetting& s) { s.DelFormat = "C:\\old"; });
+  ASSERT_NE(Open(), nullptr);
+  HWND chooser = OpenFrom(kZRKSDelFormatButton);
+  ASSERT_NE(chooser, nullptr);
+  e2e::PressButton(chooser, IDCANCEL);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(chooser); }, 5000));
+  e2e::Sync(dialog_);
+  EXPECT_EQ(Text(kZRKSDelFormat), "C:\\old");
+
+  // The edit box holds the marked folder's own name: OK takes that folder, asking nothing.
+  chooser = OpenFrom(kZRKSDelFormatButton);
+  ASSERT_NE(chooser, nullptr);
+  const std::string marked = e2e::WindowText(FindWindowExA(chooser, nullptr, "Edit", nullptr));
+  ASSERT_FALSE(marked.empty());
+  e2e::PressButton(chooser, IDOK);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(chooser); }, 5000));
+  e2e::Sync(dialog_);
+  const std::string taken = Text(kZRKSDelFormat);
+  EXPECT_TRUE(taken.ends_with("\\" + marked) || taken == marked) << taken;
+  EXPECT_TRUE(e2e::FileExists(taken));
+  Press(IDCANCEL);
+}
+
+TEST_F(ChooserTest, TheEditorBrowseButtonsProposeTheEditorAndFillTheirEdit) {
+  // The explorer-style dialog's file name and file type boxes.
+  constexpr int kFileNameBox = 0x47C, kFileTypeBox = 0x470;
+  struct Editor {
+    int button, edit, check;
+    const char* title;
+    const char* proposed;
+    const char* filter;
+    const char* ini_key;
+  } editors[] = {
+      {kZRKSExHidemaruPathButton, kZRKSExHidemaruPath, kZRKSExHidemaru, "秀丸本体を指定する",
+       "Hidemaru.exe", "秀丸本体(Hidemaru.exe)", "HIDEMARU_PATH"},
+      {kZRKSExEmeditorPathButton, kZRKSExEmeditorPath, kZRKSExEmeditor,
+       "EmEditor本体を指定する", "EmEditor.exe", "EmEditor本体(EmEditor.exe)", "EMEDITOR_PATH"},
+  };
+  Start(
+      [](ZProSetting& s) {
+        s.ExPassword = true;
+        s.HidemaruPath = "C:\\old\\Hidemaru.exe";
+        s.EmEditorPath = "C:\\old\\EmEditor.exe";
+      },
+      true);
+  MakeFiles(Sandbox("editors"), {"Hidemaru.exe", "EmEditor.exe"});
+  ASSERT_NE(Open(), nullptr);
+  ChoosePage(2);
+  for (const Editor& e : editors) {
+    SCOPED_TRACE(e.proposed);
+    ASSERT_FALSE(Enabled(e.edit)) << "the button works with the edit disabled";
+    HWND open = OpenFrom(e.button);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(e2e::WindowText(open), e.title);
+    HWND name_box = e2e::FindDescendant(open, "Edit", kFileNameBox);
+    ASSERT_NE(name_box, nullptr);
+    EXPECT_EQ(e2e::WindowText(name_box), e.proposed);
+    EXPECT_EQ(e2e::WindowText(e2e::FindDescendant(open, "ComboBox", kFileTypeBox)), e.filter);
+    if (e.button == kZRKSExHidemaruPathButton) Screenshot("settings_hidemaru_open_dialog");
+    e2e::PressButton(open, IDCANCEL);  // cancelled: nothing changes
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(open); }, 5000));
+    e2e::Sync(dialog_);
+    EXPECT_EQ(Text(e.edit), std::string("C:\\old\\") + e.proposed);
+
+    open = OpenFrom(e.button);
+    ASSERT_NE(open, nullptr);
+    name_box = e2e::FindDescendant(open, "Edit", kFileNameBox);
+    ASSERT_NE(name_box, nullptr);
+    SetWindowTextA(name_box, Sandbox(std::string("editors\\") + e.proposed).c_str());
+    e2e::PressButton(open, IDOK);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(open); }, 5000));
+    e2e::Sync(dialog_);
+    EXPECT_EQ(Text(e.edit), Sandbox(std::string("editors\\") + e.proposed));
+    EXPECT_FALSE(Checked(e.check)) << "choosing a file leaves the check box alone";
+  }
+  Press(IDOK);
+  CloseAndWait();
+  for (const Editor& e : editors) {
+    EXPECT_EQ(IniValue(e.ini_key), Sandbox(std::string("editors\\") + e.proposed));
+  }
 }
 
 }  // namespace

@@ -59,12 +59,12 @@ LARGE_INTEGER Now() {
   return now;
 }
 
-SIZE_T PrivateBytes(HANDLE process) {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
+// The working set: Wine does not keep the private-bytes counter.
+SIZE_T MemoryBytes(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof(counters);
-  GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                       sizeof(counters));
-  return counters.PrivateUsage;
+  GetProcessMemoryInfo(process, &counters, sizeof(counters));
+  return counters.WorkingSetSize;
 }
 
 ZProSetting BenchSetting(const std::string& exe) {
@@ -99,8 +99,7 @@ int main(int argc, char** argv) {
   if (!quorvel.Start(sandbox + "\\Quorvel.exe")) return 1;
   HWND main = quorvel.WaitForWindow("TZRKMainForm", "Quorvel", 15000);
   if (!main) return 1;
-  HWND pane = GetDlgItem(main, 1);
-  const SIZE_T private_before = PrivateBytes(quorvel.Handle());
+  const SIZE_T memory_before = MemoryBytes(quorvel.Handle());
 
   double best_engine = 1e9, best_window = 1e9;
   std::size_t engine_bytes = 0, pane_bytes = 0;
@@ -120,9 +119,10 @@ int main(int argc, char** argv) {
     }
     best_window = std::min(best_window, Seconds(window_start, Now()));
   }
-  const std::string pane_text = quorvel.RichEditText(pane);
+  // Asked for now: clearing the pane (AutoClear) may have replaced the control.
+  const std::string pane_text = quorvel.RichEditText(GetDlgItem(main, 1));
   pane_bytes = pane_text.size();
-  const SIZE_T private_after = PrivateBytes(quorvel.Handle());
+  const SIZE_T memory_after = MemoryBytes(quorvel.Handle());
   PostMessageA(main, WM_CLOSE, 0, 0);
   quorvel.WaitForExit(30000);
 
@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
   std::printf("drop_bench: drop onto the window      %.3f s (best of %d)\n", best_window, kRounds);
   std::printf("drop_bench: window / engine ratio     %.2f (goal <= 1.3)\n",
               best_window / best_engine);
-  const double growth = static_cast<double>(private_after) - static_cast<double>(private_before);
-  std::printf("drop_bench: pane memory: private bytes grew by %.1f MiB for %.1f MiB of text "
+  const double growth = static_cast<double>(memory_after) - static_cast<double>(memory_before);
+  std::printf("drop_bench: pane memory: the working set grew by %.1f MiB for %.1f MiB of text "
               "(%.2f bytes per text byte)\n",
               growth / (1 << 20), pane_bytes / double(1 << 20), growth / pane_bytes);
   return engine_bytes == pane_bytes ? 0 : 1;

@@ -24,21 +24,30 @@ TRichEditPane::~TRichEditPane() {
 void TRichEditPane::Create(HWND parent, int control_id) {
   library_.reset(LoadLibraryA("riched20.dll"));
   if (!library_) throw std::runtime_error("riched20.dll could not be loaded");
+  parent_ = parent;
+  control_id_ = control_id;
+  font_.reset(CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          FIXED_PITCH | FF_MODERN, "ＭＳ ゴシック"));
+  CreateControl(RECT{0, 0, 0, 0}, true);
+}
+
+void TRichEditPane::CreateControl(const RECT& bounds, bool read_only) {
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP |
                       ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_NOHIDESEL |
                       ES_WANTRETURN | ES_DISABLENOSCROLL;
-  handle_ = CreateWindowExA(WS_EX_CLIENTEDGE, RICHEDIT_CLASSA, "", style, 0, 0, 0, 0, parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id)),
+  handle_ = CreateWindowExA(WS_EX_CLIENTEDGE, RICHEDIT_CLASSA, "", style, bounds.left, bounds.top,
+                            bounds.right - bounds.left, bounds.bottom - bounds.top, parent_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id_)),
                             GetModuleHandleA(nullptr), nullptr);
   if (!handle_) throw std::runtime_error("the text pane could not be created");
 
   SendMessageA(handle_, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
   SendMessageA(handle_, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   SendMessageA(handle_, EM_SETTARGETDEVICE, 0, 1);  // no word wrap
-  font_.reset(CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          FIXED_PITCH | FF_MODERN, "ＭＳ ゴシック"));
   SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+  SetReadOnly(read_only);
+  if (update_depth_ > 0) SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
 }
 
 void TRichEditPane::BeginUpdate() {
@@ -55,7 +64,18 @@ void TRichEditPane::EndUpdate() {
 
 void TRichEditPane::Clear() {
   pending_.clear();
-  SetWindowTextA(handle_, "");
+  // Deleting a long text paragraph by paragraph takes minutes in some rich edit controls
+  // (seen: 25 s for 5,000 lines); a new, empty control takes milliseconds.
+  RECT bounds{};
+  GetWindowRect(handle_, &bounds);
+  MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&bounds), 2);
+  const bool read_only = (GetWindowLongA(handle_, GWL_STYLE) & ES_READONLY) != 0;
+  const bool had_focus = GetFocus() == handle_;
+  HWND old = handle_;
+  CreateControl(bounds, read_only);
+  SetWindowPos(handle_, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  DestroyWindow(old);
+  if (had_focus) SetFocus(handle_);
 }
 
 void TRichEditPane::AppendLine(std::string_view line) {

@@ -18,7 +18,8 @@ class TRichEditPane : public ListingSink {
   TRichEditPane(const TRichEditPane&) = delete;
   TRichEditPane& operator=(const TRichEditPane&) = delete;
 
-  // Creates the control as a child of `parent` with the given control id.
+  // Creates the control as a child of `parent` with the given control id. The control may
+  // be created anew later (see Clear): always ask Handle() for the current window.
   void Create(HWND parent, int control_id);
   HWND Handle() const { return handle_; }
 
@@ -47,8 +48,11 @@ class TRichEditPane : public ListingSink {
  private:
   std::string GetTextEx(DWORD flags);
   bool EndsWithLineBreak();
+  void CreateControl(const RECT& bounds, bool read_only);
 
   HWND handle_ = nullptr;
+  HWND parent_ = nullptr;
+  int control_id_ = 0;
   ScopedModule library_;
   ScopedGdiObject font_;
   std::string pending_;

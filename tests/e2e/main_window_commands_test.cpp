@@ -32,7 +32,7 @@ TEST_F(CommandsTest, SelectAllAndCopyPutThePaneOnTheClipboard) {
   Command(kEditCopy);
   EXPECT_EQ(e2e::ClipboardText().value_or("<none>"), "表.txt\r\nabc.txt\r\nABC.txt\r\n");
   // An empty selection copies an empty text.
-  SendMessageA(pane_, EM_SETSEL, 3, 3);
+  SendMessageA(Pane(), EM_SETSEL, 3, 3);
   Command(kEditCopy);
   EXPECT_EQ(e2e::ClipboardText().value_or("<none>"), "");
 }
@@ -40,11 +40,11 @@ TEST_F(CommandsTest, SelectAllAndCopyPutThePaneOnTheClipboard) {
 TEST_F(CommandsTest, PasteOnlyInEditMode) {
   StartWithLines();
   e2e::SetClipboardText("貼り付け");
-  SendMessageA(pane_, EM_SETSEL, 0, 0);
+  SendMessageA(Pane(), EM_SETSEL, 0, 0);
   Command(kEditPaste);  // view mode: the command is disabled
   EXPECT_EQ(PaneText(), "表.txt\r\nabc.txt\r\nABC.txt\r\n");
   Command(kEditEditMode);
-  SendMessageA(pane_, EM_SETSEL, 0, 0);
+  SendMessageA(Pane(), EM_SETSEL, 0, 0);
   Command(kEditPaste);
   EXPECT_EQ(PaneText(), "貼り付け表.txt\r\nabc.txt\r\nABC.txt\r\n");
 }
@@ -53,6 +53,23 @@ TEST_F(CommandsTest, ClearWorksInViewMode) {
   StartWithLines();
   Command(kEditClear);
   EXPECT_EQ(PaneText(), "");
+}
+
+TEST_F(CommandsTest, AClearedPaneKeepsItsModeAndItsPlace) {
+  for (bool edit_mode : {false, true}) {
+    SCOPED_TRACE(edit_mode ? "edit mode" : "view mode");
+    StartWithLines([&](ZProSetting& s) { s.EditMode = edit_mode; });
+    RECT before{};
+    GetWindowRect(Pane(), &before);
+    Command(kEditClear);
+    RECT after{};
+    GetWindowRect(Pane(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_EQ((GetWindowLongA(Pane(), GWL_STYLE) & ES_READONLY) != 0, !edit_mode);
+    ASSERT_TRUE(quorvel_.DropFiles(main_, {Sandbox("files\\abc.txt")}));
+    EXPECT_EQ(PaneText(), "abc.txt\r\n");
+    CloseAndWait();
+  }
 }
 
 TEST_F(CommandsTest, StatusBarAndTopmostToggleTheRealWindow) {
@@ -65,7 +82,7 @@ TEST_F(CommandsTest, StatusBarAndTopmostToggleTheRealWindow) {
   EXPECT_TRUE(Topmost());
   // The pane makes room for the status bar.
   RECT pane{}, status{};
-  GetWindowRect(pane_, &pane);
+  GetWindowRect(Pane(), &pane);
   GetWindowRect(status_bar_, &status);
   EXPECT_LE(pane.bottom, status.top);
   Screenshot("main_window_status_bar");
@@ -116,7 +133,7 @@ TEST_F(FindTest, FindNextWalksTheMatchesAndStopsAtTheLast) {
   ASSERT_NE(dialog, nullptr);
   // Placed beside the pane's right edge.
   RECT pane{}, placed{};
-  GetWindowRect(pane_, &pane);
+  GetWindowRect(Pane(), &pane);
   GetWindowRect(dialog, &placed);
   EXPECT_EQ(placed.left, pane.right);
   EXPECT_EQ(placed.top, pane.top);
@@ -142,10 +159,10 @@ TEST_F(FindTest, LetterCaseMustMatchAndAnEmptySelectionStartsAtTheTop) {
   EXPECT_EQ(Selection(), std::make_pair(14, 17));
   FindNext(dialog, "abc");  // only before the selection: nothing further down
   EXPECT_EQ(Selection(), std::make_pair(14, 17));
-  SendMessageA(pane_, EM_SETSEL, 20, 20);  // a click into the text
+  SendMessageA(Pane(), EM_SETSEL, 20, 20);  // a click into the text
   FindNext(dialog, "abc");
   EXPECT_EQ(Selection(), std::make_pair(6, 9));
-  SendMessageA(pane_, EM_SETSEL, 0, 0);
+  SendMessageA(Pane(), EM_SETSEL, 0, 0);
   FindNext(dialog, "Abc");
   EXPECT_EQ(Selection(), std::make_pair(0, 0));
 }

@@ -106,7 +106,7 @@ TEST_F(DropTest, ViewStopFlgGivesTheSameLinesAndTheWindowAnswersAfterwards) {
   ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\sub", tree_ + "\\one.txt"}));
   EXPECT_EQ(PaneLines(), (Lines{"x.txt", "one.txt"}));
   // Repainting is on again: the pane redraws when asked.
-  EXPECT_TRUE(RedrawWindow(pane_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  EXPECT_TRUE(RedrawWindow(Pane(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
   EXPECT_TRUE(e2e::Sync(main_, 5000));
 }
 
@@ -140,8 +140,8 @@ TEST_F(DropTest, LinesArriveInViewModeAndAfterTextTypedInEditMode) {
     s.EditMode = true;
   });
   MakeTree();
-  SendMessageA(pane_, EM_SETSEL, 0, 0);
-  SendMessageA(pane_, WM_CHAR, 'q', 0);  // typed by the user, no line break after it
+  SendMessageA(Pane(), EM_SETSEL, 0, 0);
+  SendMessageA(Pane(), WM_CHAR, 'q', 0);  // typed by the user, no line break after it
   ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\one.txt"}));
   EXPECT_EQ(PaneLines(), (Lines{"q", "one.txt"}));
   Command(kEditEditMode);  // view mode

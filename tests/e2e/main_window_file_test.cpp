@@ -127,7 +127,7 @@ TEST_F(FileTest, ModesAndBoundsSurviveARestart) {
   Restart();
   EXPECT_TRUE(IsWindowVisible(status_bar_));
   EXPECT_TRUE(GetWindowLongA(main_, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_FALSE(GetWindowLongA(pane_, GWL_STYLE) & ES_READONLY);
+  EXPECT_FALSE(GetWindowLongA(Pane(), GWL_STYLE) & ES_READONLY);
 }
 
 TEST_F(FileTest, ASettingsFileThatCannotBeWrittenAtExitIsReported) {

@@ -33,9 +33,8 @@ void MainWindowTest::Restart() {
   ASSERT_TRUE(quorvel_.Start(folder_ + "\\Quorvel.exe"));
   main_ = quorvel_.WaitForWindow("TZRKMainForm", "Quorvel", 15000);
   ASSERT_NE(main_, nullptr);
-  pane_ = GetDlgItem(main_, 1);
   status_bar_ = GetDlgItem(main_, 2);
-  ASSERT_NE(pane_, nullptr);
+  ASSERT_NE(Pane(), nullptr);
 }
 
 void MainWindowTest::CloseAndWait() {
@@ -48,7 +47,7 @@ void MainWindowTest::Command(CommandId id) {
   e2e::Sync(main_);
 }
 
-std::string MainWindowTest::PaneText() { return quorvel_.RichEditText(pane_); }
+std::string MainWindowTest::PaneText() { return quorvel_.RichEditText(Pane()); }
 
 std::vector<std::string> MainWindowTest::PaneLines() {
   std::vector<std::string> lines;
@@ -67,7 +66,7 @@ std::vector<std::string> MainWindowTest::PaneLines() {
 
 std::pair<int, int> MainWindowTest::Selection() {
   DWORD start = 0, end = 0;
-  const LRESULT packed = SendMessageA(pane_, EM_GETSEL, 0, 0);
+  const LRESULT packed = SendMessageA(Pane(), EM_GETSEL, 0, 0);
   start = LOWORD(packed);
   end = HIWORD(packed);
   return {static_cast<int>(start), static_cast<int>(end)};

@@ -24,6 +24,8 @@ class MainWindowTest : public ::testing::Test {
   // Closes the window through WM_CLOSE and expects the process to end with code 0.
   void CloseAndWait();
 
+  // The pane; asked for anew each time, since clearing it may replace the control.
+  HWND Pane() const { return GetDlgItem(main_, 1); }
   void Command(CommandId id);
   std::string PaneText();
   std::vector<std::string> PaneLines();
@@ -41,7 +43,6 @@ class MainWindowTest : public ::testing::Test {
   std::string folder_;
   e2e::Process quorvel_;
   HWND main_ = nullptr;
-  HWND pane_ = nullptr;
   HWND status_bar_ = nullptr;
 };
 

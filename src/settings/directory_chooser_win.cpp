@@ -44,8 +44,8 @@ std::string DisplayNameOf(LPCITEMIDLIST item) {
 
 std::string WindowTextOf(HWND window) {
   std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(),
-                                                      static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -75,8 +75,8 @@ bool AcceptTypedDirectory(HWND chooser, ChooserState& state) {
 
 // Not every chooser of the platform acts on a typed name (Wine's returns the marked folder),
 // so its OK button is looked at before the chooser sees it.
-LRESULT CALLBACK ChooserProc(HWND chooser, UINT message, WPARAM wparam, LPARAM lparam,
-                             UINT_PTR id, DWORD_PTR data) {
+LRESULT CALLBACK ChooserProc(HWND chooser, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                             DWORD_PTR data) {
   if (message == WM_COMMAND && LOWORD(wparam) == IDOK &&
       !AcceptTypedDirectory(chooser, *reinterpret_cast<ChooserState*>(data))) {
     return 0;
@@ -90,7 +90,8 @@ int CALLBACK ChooserCallback(HWND chooser, UINT message, LPARAM lparam, LPARAM d
   switch (message) {
     case BFFM_INITIALIZED:
       SetWindowSubclass(chooser, &ChooserProc, 1, static_cast<DWORD_PTR>(data));
-      SendMessageA(chooser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(state.start.c_str()));
+      SendMessageA(chooser, BFFM_SETSELECTIONA, TRUE,
+                   reinterpret_cast<LPARAM>(state.start.c_str()));
       return 0;
     case BFFM_SELCHANGED: {
       const auto item = reinterpret_cast<LPCITEMIDLIST>(lparam);

@@ -22,14 +22,12 @@ struct EmptyDialogTemplate {
 
 std::string WindowTextOf(HWND window) {
   std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(),
-                                                      static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
-bool Checked(HWND check_box) {
-  return SendMessageA(check_box, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool Checked(HWND check_box) { return SendMessageA(check_box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 struct EditorFile {
   const char* file_name;
@@ -61,9 +59,8 @@ constexpr char kEmEditorFilter[] = "EmEditor本体(EmEditor.exe)\0EmEditor.exe\0
 }  // namespace
 
 bool SameTextByLocale(std::string_view a, std::string_view b) {
-  return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
-                        static_cast<int>(a.size()), b.data(),
-                        static_cast<int>(b.size())) == CSTR_EQUAL;
+  return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                        b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
 int TZRKSettingForm::ShowModal() {
@@ -130,28 +127,38 @@ void TZRKSettingForm::HandleCommand(int id, int code, HWND sender) {
     return;
   }
   switch (id) {
-    case kZRKSListBox: if (code == LBN_SELCHANGE) ZRKSListBoxClick(); return;
-    case kZRKSDelFormatButton: if (code == BN_CLICKED) ZRKSDelFormatButtonClick(); return;
-    case kZRKSExHidemaruPathButton: if (code == BN_CLICKED) ZRKSExHidemaruPathButtonClick(); return;
-    case kZRKSExEmeditorPathButton: if (code == BN_CLICKED) ZRKSExEmeditorPathButtonClick(); return;
+    case kZRKSListBox:
+      if (code == LBN_SELCHANGE) ZRKSListBoxClick();
+      return;
+    case kZRKSDelFormatButton:
+      if (code == BN_CLICKED) ZRKSDelFormatButtonClick();
+      return;
+    case kZRKSExHidemaruPathButton:
+      if (code == BN_CLICKED) ZRKSExHidemaruPathButtonClick();
+      return;
+    case kZRKSExEmeditorPathButton:
+      if (code == BN_CLICKED) ZRKSExEmeditorPathButtonClick();
+      return;
     case kZRKSFormat:
       if (code == CBN_EDITCHANGE) ZRKSEditBoxChange(sender);
-      if (code == CBN_SELCHANGE) {
-        // The box shows the picked entry only after this notification; the record gets it now.
-        const LRESULT picked = SendMessageA(sender, CB_GETCURSEL, 0, 0);
-        if (picked == CB_ERR) return;
-        std::string text(static_cast<std::size_t>(
-                             SendMessageA(sender, CB_GETLBTEXTLEN, picked, 0)) + 1, '\0');
-        text.resize(static_cast<std::size_t>(
-            SendMessageA(sender, CB_GETLBTEXT, picked, reinterpret_cast<LPARAM>(text.data()))));
-        SetWindowTextA(sender, text.c_str());
-        ZRKSEditBoxChange(sender);
-      }
+      if (code == CBN_SELCHANGE) TemplateEntryPicked(sender);
       return;
   }
   // Both handlers look at the sender's name and ignore the controls they do not know.
   if (code == EN_CHANGE) ZRKSEditBoxChange(sender);
   if (code == BN_CLICKED) ZRKSCheckBoxChange(sender);
+}
+
+void TZRKSettingForm::TemplateEntryPicked(HWND box) {
+  // The box shows the picked entry only after this notification; the record gets it now.
+  const LRESULT picked = SendMessageA(box, CB_GETCURSEL, 0, 0);
+  if (picked == CB_ERR) return;
+  std::string text(static_cast<std::size_t>(SendMessageA(box, CB_GETLBTEXTLEN, picked, 0)) + 1,
+                   '\0');
+  text.resize(static_cast<std::size_t>(
+      SendMessageA(box, CB_GETLBTEXT, picked, reinterpret_cast<LPARAM>(text.data()))));
+  SetWindowTextA(box, text.c_str());
+  ZRKSEditBoxChange(box);
 }
 
 INT_PTR TZRKSettingForm::HeadingColors(HDC dc, HWND control) {
@@ -251,15 +258,15 @@ void TZRKSettingForm::ZRKSDelFormatButtonClick() {
 
 void TZRKSettingForm::ZRKSExHidemaruPathButtonClick() {
   const std::string path = ChooseEditorFile(
-      handle_, {"Hidemaru.exe", kHidemaruFilter, "C:\\Program Files\\Hidemaru",
-                "秀丸本体を指定する"});
+      handle_,
+      {"Hidemaru.exe", kHidemaruFilter, "C:\\Program Files\\Hidemaru", "秀丸本体を指定する"});
   if (!path.empty()) SetWindowTextA(Control(kZRKSExHidemaruPath), path.c_str());
 }
 
 void TZRKSettingForm::ZRKSExEmeditorPathButtonClick() {
   const std::string path = ChooseEditorFile(
-      handle_, {"EmEditor.exe", kEmEditorFilter, "C:\\Program Files\\EmEditor",
-                "EmEditor本体を指定する"});
+      handle_,
+      {"EmEditor.exe", kEmEditorFilter, "C:\\Program Files\\EmEditor", "EmEditor本体を指定する"});
   if (!path.empty()) SetWindowTextA(Control(kZRKSExEmeditorPath), path.c_str());
 }
 

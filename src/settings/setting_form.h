@@ -71,10 +71,11 @@ class TZRKSettingForm {
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
-  static LRESULT CALLBACK TemplateEditProc(HWND edit, UINT message, WPARAM wparam,
-                                           LPARAM lparam, UINT_PTR id, DWORD_PTR form);
+  static LRESULT CALLBACK TemplateEditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam,
+                                           UINT_PTR id, DWORD_PTR form);
   INT_PTR HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void HandleCommand(int id, int code, HWND sender);
+  void TemplateEntryPicked(HWND box);
   INT_PTR HeadingColors(HDC dc, HWND control);
 
   // Building the window (setting_form_layout.cpp)

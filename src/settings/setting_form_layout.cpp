@@ -15,8 +15,18 @@ namespace {
 
 constexpr int kAllPages = -1;
 
-enum class Kind { kList, kTabs, kHeading, kCheck, kLabel, kEdit, kButton, kDefaultButton,
-                  kCombo, kGroup };
+enum class Kind {
+  kList,
+  kTabs,
+  kHeading,
+  kCheck,
+  kLabel,
+  kEdit,
+  kButton,
+  kDefaultButton,
+  kCombo,
+  kGroup
+};
 
 struct SettingControl {
   int id;
@@ -37,11 +47,9 @@ constexpr SettingControl kControls[] = {
      "ドラッグ時に自動でログをクリアする。"},
     {kZRKSFolderSearch, "ZRKSFolderSearch", Kind::kCheck, 0, 136, 70, 292, 17,
      "フォルダがドラッグされたら内部まで検索する。"},
-    {kZRKSDelFormatLabel, "ZRKSDelFormatLabel", Kind::kLabel, 0, 136, 100, 200, 14,
-     "パス除外文字"},
+    {kZRKSDelFormatLabel, "ZRKSDelFormatLabel", Kind::kLabel, 0, 136, 100, 200, 14, "パス除外文字"},
     {kZRKSDelFormat, "ZRKSDelFormat", Kind::kEdit, 0, 136, 115, 222, 21, nullptr},
-    {kZRKSDelFormatButton, "ZRKSDelFormatButton", Kind::kButton, 0, 364, 114, 64, 23,
-     "参照..."},
+    {kZRKSDelFormatButton, "ZRKSDelFormatButton", Kind::kButton, 0, 364, 114, 64, 23, "参照..."},
     {kZRKSFormatLabel, "ZRKSFormatLabel", Kind::kLabel, 0, 136, 148, 200, 14, "表示文字列"},
     // The height is the dropped-down list's: ten entries show without scrolling.
     {kZRKSFormat, "ZRKSFormat", Kind::kCombo, 0, 136, 163, 292, 200, nullptr},
@@ -56,8 +64,7 @@ constexpr SettingControl kControls[] = {
      "最小化時、タスクトレイへ格納する。"},
     {kZRKSExitCheck, "ZRKSExitCheck", Kind::kCheck, 1, 136, 90, 292, 17,
      "終了確認ダイアログを表示する。"},
-    {kZRKSViewStop, "ZRKSViewStop", Kind::kCheck, 1, 136, 110, 292, 17,
-     "処理中は描画を停止する。"},
+    {kZRKSViewStop, "ZRKSViewStop", Kind::kCheck, 1, 136, 110, 292, 17, "処理中は描画を停止する。"},
     {kZRKSStartMinimize, "ZRKSStartMinimize", Kind::kCheck, 1, 136, 130, 292, 17,
      "最小化状態で起動する。(次回起動時有効)"},
 
@@ -103,16 +110,24 @@ WindowKind KindOf(Kind kind) {
   switch (kind) {
     case Kind::kList:
       return {"LISTBOX", WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE};
-    case Kind::kTabs: return {WC_TABCONTROLA, TCS_BUTTONS | TCS_FLATBUTTONS, 0};
-    case Kind::kHeading: return {"STATIC", SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | WS_BORDER, 0};
-    case Kind::kCheck: return {"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
-    case Kind::kLabel: return {"STATIC", SS_LEFT | SS_NOPREFIX, 0};
-    case Kind::kEdit: return {"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-    case Kind::kButton: return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
-    case Kind::kDefaultButton: return {"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 0};
+    case Kind::kTabs:
+      return {WC_TABCONTROLA, TCS_BUTTONS | TCS_FLATBUTTONS, 0};
+    case Kind::kHeading:
+      return {"STATIC", SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | WS_BORDER, 0};
+    case Kind::kCheck:
+      return {"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case Kind::kLabel:
+      return {"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case Kind::kEdit:
+      return {"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case Kind::kButton:
+      return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case Kind::kDefaultButton:
+      return {"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 0};
     case Kind::kCombo:
       return {"COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
-    case Kind::kGroup: return {"BUTTON", BS_GROUPBOX, 0};
+    case Kind::kGroup:
+      return {"BUTTON", BS_GROUPBOX, 0};
   }
   return {};
 }
@@ -141,13 +156,14 @@ void TZRKSettingForm::CreateControls() {
   ui_font_.reset(MakeFont(12, FW_NORMAL));
   heading_font_.reset(MakeFont(15, FW_BOLD));
   heading_brush_.reset(CreateSolidBrush(RGB(0, 0, 128)));  // navy
-  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(handle_, GWLP_HINSTANCE));
+  const HINSTANCE instance =
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(handle_, GWLP_HINSTANCE));
   for (const SettingControl& control : kControls) {
     const WindowKind kind = KindOf(control.kind);
-    const HFONT font = static_cast<HFONT>(
-        control.kind == Kind::kHeading ? heading_font_.get() : ui_font_.get());
-    const int width = control.width > 0 ? control.width
-                                        : CheckBoxWidth(handle_, font, control.caption);
+    const HFONT font =
+        static_cast<HFONT>(control.kind == Kind::kHeading ? heading_font_.get() : ui_font_.get());
+    const int width =
+        control.width > 0 ? control.width : CheckBoxWidth(handle_, font, control.caption);
     HWND window = CreateWindowExA(
         kind.ex_style, kind.window_class, control.caption ? control.caption : "",
         kind.style | WS_CHILD | WS_CLIPSIBLINGS | (control.page == kAllPages ? WS_VISIBLE : 0),

@@ -102,8 +102,9 @@ bool EndsWithSeparator(std::string_view text) {
 }  // namespace
 
 std::string ResolveTypedDirectory(std::string_view base, std::string_view typed) {
-  const bool has_drive = typed.size() >= 2 && typed[1] == ':' &&
-                         ((typed[0] >= 'A' && typed[0] <= 'Z') || (typed[0] >= 'a' && typed[0] <= 'z'));
+  const bool has_drive =
+      typed.size() >= 2 && typed[1] == ':' &&
+      ((typed[0] >= 'A' && typed[0] <= 'Z') || (typed[0] >= 'a' && typed[0] <= 'z'));
   if (has_drive || typed.starts_with("\\\\") || base.empty()) return std::string(typed);
   if (typed.starts_with("\\")) {
     const bool base_has_drive = base.size() >= 2 && base[1] == ':';

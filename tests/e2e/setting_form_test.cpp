@@ -1,5 +1,7 @@
 // The settings dialog, opened from the main window's command and worked through its real
 // controls; what it changed is seen in the next drop and in the INI file at exit.
+#include "settings/setting_form.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -7,7 +9,6 @@
 
 #include "main_window_fixture.h"
 #include "settings/pro_setting_store.h"
-#include "settings/setting_form.h"
 
 namespace {
 
@@ -124,9 +125,9 @@ TEST_F(SettingFormTest, OpensModalCentredOverTheMainWindowWithItsFrameAndLayout)
   EXPECT_EQ(SendMessageA(Item(kZRKSListBox), LB_GETCURSEL, 0, 0), 0);
 
   // Tab order on the first page; the page control is no stop.
-  const int order[] = {kZRKSListBox,  kZRKSAutoClip,        kZRKSAutoClear, kZRKSFolderSearch,
+  const int order[] = {kZRKSListBox,   kZRKSAutoClip,        kZRKSAutoClear, kZRKSFolderSearch,
                        kZRKSDelFormat, kZRKSDelFormatButton, kZRKSFormat,    IDOK,
-                       IDCANCEL,      kZRKSListBox};
+                       IDCANCEL,       kZRKSListBox};
   HWND at = Item(kZRKSListBox);
   for (std::size_t i = 1; i < std::size(order); ++i) {
     at = GetNextDlgTabItem(dialog_, at, FALSE);
@@ -248,7 +249,9 @@ TEST_F(SettingFormTest, ACheckBoxChangesTheSettingsOnlyWithOk) {
   ASSERT_NE(Open(), nullptr);
   EXPECT_FALSE(Checked(kZRKSAutoClear)) << "the cancelled change is gone";
   Click(kZRKSAutoClear);
-  Press(IDOK);
+  // Enter, through the dialog's message loop: OK is the default button.
+  PostMessageA(Item(kZRKSAutoClear), WM_KEYDOWN, VK_RETURN, 0);
+  WaitUntilClosed();
   EXPECT_EQ(DropOne("c.txt"), Lines({"c.txt"})) << "cleared before the drop";
 
   CloseAndWait();
@@ -306,8 +309,8 @@ TEST_F(SettingFormTest, CancelEscAndTheCloseBoxLeaveEverythingAsItWas) {
 }
 
 TEST_F(SettingFormTest, OkPutsTheTemplateFirstInTheHistory) {
-  const std::array<std::string, 10> history = {"h0", "h1", "h2", "List:$FileName", "h4",
-                                               "h5", "h6", "h7", "h8", "h9"};
+  const std::array<std::string, 10> history = {"h0", "h1", "h2", "List:$FileName", "h4", "h5", "h6",
+                                               "h7", "h8", "h9"};
   Start([&](ZProSetting& s) {
     s.Format = "h0";
     s.FormatHis = history;
@@ -326,8 +329,8 @@ TEST_F(SettingFormTest, OkPutsTheTemplateFirstInTheHistory) {
   CloseAndWait();
   const ZProSetting saved = Saved();
   EXPECT_EQ(saved.Format, "LIST:$FileName");
-  const std::array<std::string, 10> expected = {"LIST:$FileName", "h0", "h1", "h2", "h4",
-                                                "h5",             "h6", "h7", "h8", "h9"};
+  const std::array<std::string, 10> expected = {
+      "LIST:$FileName", "h0", "h1", "h2", "h4", "h5", "h6", "h7", "h8", "h9"};
   EXPECT_EQ(saved.FormatHis, expected);
 }
 
@@ -415,12 +418,23 @@ TEST_F(SettingFormTest, EveryPlaceholderItemInsertsItsText) {
   Start();
   ASSERT_NE(Open(), nullptr);
   HWND edit = TemplateEdit();
-  const char* texts[] = {"$FileFullPath", "$FileName",  "$FilePath",
-                         "$FileExt",      "$FileTime",  "$FileExFullPath",
-                         "$FileExPath",   nullptr,      "$FileVer",
-                         "$FileBrunch",   nullptr,      "$SlashFileFullPath",
-                         "$SlashFilePath", "$SlashFileExFullPath", "$SlashFileExPath",
-                         nullptr,         "\\t"};
+  const char* texts[] = {"$FileFullPath",
+                         "$FileName",
+                         "$FilePath",
+                         "$FileExt",
+                         "$FileTime",
+                         "$FileExFullPath",
+                         "$FileExPath",
+                         nullptr,
+                         "$FileVer",
+                         "$FileBrunch",
+                         nullptr,
+                         "$SlashFileFullPath",
+                         "$SlashFilePath",
+                         "$SlashFileExFullPath",
+                         "$SlashFileExPath",
+                         nullptr,
+                         "\\t"};
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     Type(edit, "");
     e2e::Deliver(dialog_, WM_COMMAND, kZRKSPopupFirstItem + static_cast<int>(i), 0);
@@ -504,8 +518,8 @@ TEST_F(SettingFormTest, StatusBarHintsAreOffWhileTheDialogIsOpen) {
   // program's memory.
   auto status_text = [&] {
     constexpr std::size_t kSize = 512;
-    void* remote = VirtualAllocEx(quorvel_.Handle(), nullptr, kSize, MEM_COMMIT | MEM_RESERVE,
-                                  PAGE_READWRITE);
+    void* remote =
+        VirtualAllocEx(quorvel_.Handle(), nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!remote) return std::string("<no memory>");
     SendMessageA(status_bar_, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(remote));
     char text[kSize] = {};
@@ -532,8 +546,8 @@ TEST_F(SettingFormTest, CtrlOOpensTheDialog) {
   SetForegroundWindow(main_);
   e2e::Sync(main_);
   INPUT keys[4] = {};
-  const WORD sequence[4][2] = {{VK_CONTROL, 0}, {'O', 0}, {'O', KEYEVENTF_KEYUP},
-                               {VK_CONTROL, KEYEVENTF_KEYUP}};
+  const WORD sequence[4][2] = {
+      {VK_CONTROL, 0}, {'O', 0}, {'O', KEYEVENTF_KEYUP}, {VK_CONTROL, KEYEVENTF_KEYUP}};
   for (int i = 0; i < 4; ++i) {
     keys[i].type = INPUT_KEYBOARD;
     keys[i].ki.wVk = sequence[i][0];
@@ -620,8 +634,8 @@ TEST_F(ChooserTest, TheEditorBrowseButtonsProposeTheEditorAndFillTheirEdit) {
   } editors[] = {
       {kZRKSExHidemaruPathButton, kZRKSExHidemaruPath, kZRKSExHidemaru, "秀丸本体を指定する",
        "Hidemaru.exe", "秀丸本体(Hidemaru.exe)", "HIDEMARU_PATH"},
-      {kZRKSExEmeditorPathButton, kZRKSExEmeditorPath, kZRKSExEmeditor,
-       "EmEditor本体を指定する", "EmEditor.exe", "EmEditor本体(EmEditor.exe)", "EMEDITOR_PATH"},
+      {kZRKSExEmeditorPathButton, kZRKSExEmeditorPath, kZRKSExEmeditor, "EmEditor本体を指定する",
+       "EmEditor.exe", "EmEditor本体(EmEditor.exe)", "EMEDITOR_PATH"},
   };
   Start(
       [](ZProSetting& s) {

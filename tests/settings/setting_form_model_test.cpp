@@ -13,8 +13,8 @@ namespace {
 
 using History = std::array<std::string, 10>;
 
-const History kHistory = {"h0", "h1", "h2", "$FileName\\t$FileVer", "h4",
-                          "h5", "h6", "h7", "h8",                   "h9"};
+const History kHistory = {"h0", "h1", "h2", "$FileName\\t$FileVer", "h4", "h5", "h6",
+                          "h7", "h8", "h9"};
 
 struct HistoryCase {
   const char* what;
@@ -25,29 +25,42 @@ struct HistoryCase {
 
 const HistoryCase kHistoryCases[] = {
     {"entry 3 in other letters moves to the front as typed; 4 to 9 keep their places",
-     kHistory, "$FILENAME\\t$filever",
+     kHistory,
+     "$FILENAME\\t$filever",
      {"$FILENAME\\t$filever", "h0", "h1", "h2", "h4", "h5", "h6", "h7", "h8", "h9"}},
-    {"a new template pushes every entry back and drops entry 9", kHistory, "new",
+    {"a new template pushes every entry back and drops entry 9",
+     kHistory,
+     "new",
      {"new", "h0", "h1", "h2", "$FileName\\t$FileVer", "h4", "h5", "h6", "h7", "h8"}},
-    {"the template already first stays first, nothing else moves", kHistory, "H0",
+    {"the template already first stays first, nothing else moves",
+     kHistory,
+     "H0",
      {"H0", "h1", "h2", "$FileName\\t$FileVer", "h4", "h5", "h6", "h7", "h8", "h9"}},
-    {"the last entry moves to the front", kHistory, "h9",
+    {"the last entry moves to the front",
+     kHistory,
+     "h9",
      {"h9", "h0", "h1", "h2", "$FileName\\t$FileVer", "h4", "h5", "h6", "h7", "h8"}},
     {"an empty template is accepted and takes the place of the first empty entry",
-     {"a", "", "b", "", "", "", "", "", "", ""}, "",
+     {"a", "", "b", "", "", "", "", "", "", ""},
+     "",
      {"", "a", "b", "", "", "", "", "", "", ""}},
-    {"an empty template in a full history pushes out entry 9", kHistory, "",
+    {"an empty template in a full history pushes out entry 9",
+     kHistory,
+     "",
      {"", "h0", "h1", "h2", "$FileName\\t$FileVer", "h4", "h5", "h6", "h7", "h8"}},
     {"only the first of two matching entries goes",
-     {"x", "DUP", "y", "dup", "", "", "", "", "", ""}, "Dup",
+     {"x", "DUP", "y", "dup", "", "", "", "", "", ""},
+     "Dup",
      {"Dup", "x", "y", "dup", "", "", "", "", "", ""}},
     {"a fresh history", {}, "$FileName", {"$FileName", "", "", "", "", "", "", "", "", ""}},
     // ア is 83 41 and ヂ is 83 61: their trail bytes differ only as A and a would.
     {"double-byte characters are not folded by their trail bytes",
-     {"ア", "", "", "", "", "", "", "", "", ""}, "ヂ",
+     {"ア", "", "", "", "", "", "", "", "", ""},
+     "ヂ",
      {"ヂ", "ア", "", "", "", "", "", "", "", ""}},
     {"Shift-JIS text with a 0x5C trail byte matches itself",
-     {"a", "表$FileName", "", "", "", "", "", "", "", ""}, "表$FILENAME",
+     {"a", "表$FileName", "", "", "", "", "", "", "", ""},
+     "表$FILENAME",
      {"表$FILENAME", "a", "", "", "", "", "", "", "", ""}},
 };
 
@@ -80,8 +93,12 @@ TEST(SameTextIgnoringAsciiCase, Cases) {
     const char* b;
     bool same;
   } cases[] = {
-      {"", "", true},          {"abc", "ABC", true},   {"abc", "abd", false},
-      {"abc", "abc ", false},  {"ア", "ヂ", false},    {"表", "表", true},
+      {"", "", true},
+      {"abc", "ABC", true},
+      {"abc", "abd", false},
+      {"abc", "abc ", false},
+      {"ア", "ヂ", false},
+      {"表", "表", true},
       {"$FileName", "$filename", true},
   };
   for (const Case& c : cases) EXPECT_EQ(SameTextIgnoringAsciiCase(c.a, c.b), c.same) << c.a;

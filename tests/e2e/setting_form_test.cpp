@@ -541,19 +541,35 @@ TEST_F(SettingFormTest, StatusBarHintsAreOffWhileTheDialogIsOpen) {
   EXPECT_EQ(hint_for(kEditCopy, MF_HILITE), "現在選択されている領域をクリップボードにコピーします");
 }
 
-TEST_F(SettingFormTest, CtrlOOpensTheDialog) {
+// Real key presses at the main window: the shortcut, and the Tools menu with its first item.
+TEST_F(SettingFormTest, CtrlOAndTheToolsMenuOpenTheDialog) {
   Start();
   SetForegroundWindow(main_);
   e2e::Sync(main_);
-  INPUT keys[4] = {};
-  const WORD sequence[4][2] = {
-      {VK_CONTROL, 0}, {'O', 0}, {'O', KEYEVENTF_KEYUP}, {VK_CONTROL, KEYEVENTF_KEYUP}};
-  for (int i = 0; i < 4; ++i) {
-    keys[i].type = INPUT_KEYBOARD;
-    keys[i].ki.wVk = sequence[i][0];
-    keys[i].ki.dwFlags = sequence[i][1];
-  }
-  ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
+  auto press = [](std::initializer_list<std::pair<WORD, DWORD>> sequence) {
+    std::vector<INPUT> keys;
+    for (const auto& [key, flags] : sequence) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = key;
+      input.ki.dwFlags = flags;
+      keys.push_back(input);
+    }
+    return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+  };
+  constexpr DWORD kUp = KEYEVENTF_KEYUP;
+  ASSERT_EQ(press({{VK_CONTROL, 0}, {'O', 0}, {'O', kUp}, {VK_CONTROL, kUp}}), 4u);
+  dialog_ = quorvel_.WaitForWindow("#32770", "Quorvel 設定", 10000);
+  ASSERT_NE(dialog_, nullptr);
+  Press(IDCANCEL);
+
+  // Alt+T opens the Tools menu; Enter runs its first item.
+  SetForegroundWindow(main_);
+  ASSERT_EQ(press({{VK_MENU, 0}, {'T', 0}, {'T', kUp}, {VK_MENU, kUp}}), 4u);
+  HWND menu = quorvel_.WaitForWindow("#32768", nullptr, 5000);
+  ASSERT_NE(menu, nullptr);
+  Screenshot("main_window_tools_menu");
+  ASSERT_EQ(press({{VK_RETURN, 0}, {VK_RETURN, kUp}}), 2u);
   dialog_ = quorvel_.WaitForWindow("#32770", "Quorvel 設定", 10000);
   ASSERT_NE(dialog_, nullptr);
   Press(IDCANCEL);

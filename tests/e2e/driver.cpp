@@ -263,6 +263,12 @@ std::optional<std::string> ClipboardText() {
   return text;
 }
 
+std::string AwaitClipboardText(const std::string& expected, DWORD timeout_ms) {
+  std::string seen;
+  WaitUntil([&] { return (seen = ClipboardText().value_or("<none>")) == expected; }, timeout_ms);
+  return seen;
+}
+
 void SetClipboardText(const std::string& text) {
   if (!OpenClipboard(nullptr)) return;
   EmptyClipboard();

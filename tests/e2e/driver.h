@@ -91,6 +91,10 @@ bool Sync(HWND window, DWORD timeout_ms = 60000);
 // The clipboard's CF_TEXT, or nullopt when it holds no text.
 std::optional<std::string> ClipboardText();
 void SetClipboardText(const std::string& text);
+// The clipboard's text once it equals `expected`, or what it holds after `timeout_ms`
+// ("<none>" for no text): the clipboard reaches other programs through the X server, a
+// moment after the program set it.
+std::string AwaitClipboardText(const std::string& expected, DWORD timeout_ms = 5000);
 
 // Saves the whole virtual screen as a 24-bit BMP; returns false on failure.
 bool Screenshot(const std::string& bmp_path);

@@ -62,7 +62,7 @@ TEST_F(EditorTransferTest, TheWholePaneArrivesInTheStartedEditor) {
     e2e::SetClipboardText("the user's old clipboard");
     Command(editor->command);
     EXPECT_TRUE(WaitForPasted("表.txt\r\nb.c\r\n")) << Pasted();
-    EXPECT_EQ(e2e::ClipboardText().value_or(""), "表.txt\r\nb.c\r\n");
+    EXPECT_EQ(e2e::AwaitClipboardText("表.txt\r\nb.c\r\n"), "表.txt\r\nb.c\r\n");
     EXPECT_NE(FindWindowA(editor->window_class, nullptr), nullptr);
     CloseEditors();
     CloseAndWait();
@@ -95,7 +95,7 @@ TEST_F(EditorTransferTest, NoEditorWindowSaysSoAndLeavesTheTextOnTheClipboard) {
     Command(editor->command);
     EXPECT_TRUE(AnswerBox("設定画面でパスを指定してください！（－ω－）"));
     EXPECT_TRUE(AnswerBox(editor->not_found_text));
-    EXPECT_EQ(e2e::ClipboardText().value_or(""), "表.txt\r\nb.c\r\n");
+    EXPECT_EQ(e2e::AwaitClipboardText("表.txt\r\nb.c\r\n"), "表.txt\r\nb.c\r\n");
     CloseAndWait();
   }
 }

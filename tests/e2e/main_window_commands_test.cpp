@@ -30,11 +30,12 @@ TEST_F(CommandsTest, SelectAllAndCopyPutThePaneOnTheClipboard) {
   StartWithLines();
   Command(kEditAllSelect);
   Command(kEditCopy);
-  EXPECT_EQ(e2e::ClipboardText().value_or("<none>"), "表.txt\r\nabc.txt\r\nABC.txt\r\n");
+  const std::string all = "表.txt\r\nabc.txt\r\nABC.txt\r\n";
+  EXPECT_EQ(e2e::AwaitClipboardText(all), all);
   // An empty selection copies an empty text.
   SendMessageA(Pane(), EM_SETSEL, 3, 3);
   Command(kEditCopy);
-  EXPECT_EQ(e2e::ClipboardText().value_or("<none>"), "");
+  EXPECT_EQ(e2e::AwaitClipboardText(""), "");
 }
 
 TEST_F(CommandsTest, PasteOnlyInEditMode) {

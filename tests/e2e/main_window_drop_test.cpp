@@ -92,7 +92,8 @@ TEST_F(DropTest, AutoClipCopiesTheWholePaneAndLeavesTheCaretAtTheStart) {
   ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\one.txt"}));
   ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\表\\ソ.c"}));
   EXPECT_EQ(PaneText(), "one.txt\ttxt\r\nソ.c\tc\r\n");
-  EXPECT_EQ(e2e::ClipboardText().value_or("<none>"), "one.txt\ttxt\r\nソ.c\tc\r\n");
+  const std::string both = "one.txt\ttxt\r\nソ.c\tc\r\n";
+  EXPECT_EQ(e2e::AwaitClipboardText(both), both);
   EXPECT_EQ(Selection(), std::make_pair(0, 0));
 }
 

@@ -17,7 +17,12 @@ quorvel_wine() { "$WINELOADER" "$@"; }
 
 # Xvfb on the first free display number; sets DISPLAY and QUORVEL_XVFB_PID.
 quorvel_start_display() {
-  [ -n "${DISPLAY:-}" ] && return 0
+  # A display that is set but gone (a stale DISPLAY) is no display.
+  if [ -n "${DISPLAY:-}" ]; then
+    xdpyinfo >/dev/null 2>&1 && return 0
+    echo "wine-env: DISPLAY=$DISPLAY does not answer; starting a virtual display" >&2
+    unset DISPLAY
+  fi
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &

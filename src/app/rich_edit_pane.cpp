@@ -36,11 +36,14 @@ void TRichEditPane::CreateControl(const RECT& bounds, bool read_only) {
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP |
                       ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_NOHIDESEL |
                       ES_WANTRETURN | ES_DISABLENOSCROLL;
-  handle_ = CreateWindowExA(WS_EX_CLIENTEDGE, RICHEDIT_CLASSA, "", style, bounds.left, bounds.top,
-                            bounds.right - bounds.left, bounds.bottom - bounds.top, parent_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id_)),
-                            GetModuleHandleA(nullptr), nullptr);
-  if (!handle_) throw std::runtime_error("the text pane could not be created");
+  HWND created = CreateWindowExA(WS_EX_CLIENTEDGE, RICHEDIT_CLASSA, "", style, bounds.left,
+                                 bounds.top, bounds.right - bounds.left,
+                                 bounds.bottom - bounds.top, parent_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id_)),
+                                 GetModuleHandleA(nullptr), nullptr);
+  // On failure the pane keeps the control it had (Clear then leaves the text as it was).
+  if (!created) throw std::runtime_error("the text pane could not be created");
+  handle_ = created;
 
   SendMessageA(handle_, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
   SendMessageA(handle_, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);

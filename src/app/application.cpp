@@ -1,13 +1,37 @@
 #include "app/application.h"
 
+void TApplication::Dispatch(MSG& msg) {
+  if (PreTranslateMessage && PreTranslateMessage(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
 int TApplication::Run() {
   MSG msg{};
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    if (PreTranslateMessage && PreTranslateMessage(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+  while (!terminated_) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      exit_code_ = static_cast<int>(msg.wParam);
+      terminated_ = true;
+    } else if (got < 0) {
+      terminated_ = true;
+    } else {
+      Dispatch(msg);
+    }
   }
-  return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
+  return exit_code_;
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg{};
+  while (!terminated_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      exit_code_ = static_cast<int>(msg.wParam);
+      terminated_ = true;
+      return;
+    }
+    Dispatch(msg);
+  }
 }
 
 void TApplication::Minimize() {
@@ -16,6 +40,22 @@ void TApplication::Minimize() {
 
 void TApplication::Restore() {
   if (main_window_ && IsIconic(main_window_)) ShowWindow(main_window_, SW_RESTORE);
+}
+
+void TApplication::HideTaskbarButton() {
+  if (main_window_) ShowWindow(main_window_, SW_HIDE);
+}
+
+void TApplication::MainWindowSized(WPARAM size_type) {
+  if (size_type == SIZE_MINIMIZED) {
+    if (minimized_) return;
+    minimized_ = true;
+    if (OnMinimize) OnMinimize();
+  } else if (size_type == SIZE_RESTORED || size_type == SIZE_MAXIMIZED) {
+    if (!minimized_) return;
+    minimized_ = false;
+    if (OnRestore) OnRestore();
+  }
 }
 
 int TApplication::ShowMessageBox(const std::string& text, UINT flags) const {

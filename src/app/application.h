@@ -17,6 +17,7 @@ class TApplication {
   const std::string& Title() const { return title_; }
   void SetTitle(std::string title) { title_ = std::move(title); }
 
+  // The main window is also the program's taskbar window.
   HWND MainWindow() const { return main_window_; }
   void SetMainWindow(HWND window) { main_window_ = window; }
 
@@ -24,10 +25,27 @@ class TApplication {
   // (accelerators, modeless dialogs).
   std::function<bool(MSG&)> PreTranslateMessage;
 
+  // Run when the program has been minimised and when it comes back from that state. A
+  // component that takes one over keeps the previous handler and calls it first.
+  std::function<void()> OnMinimize;
+  std::function<void()> OnRestore;
+
   // Runs until WM_QUIT; returns its exit code.
   int Run();
+  // Dispatches every message waiting in the queue, as Run does, and returns when none is
+  // left. A WM_QUIT met here ends Run at once, with its exit code.
+  void ProcessMessages();
+  bool Terminated() const { return terminated_; }
+
   void Minimize();
   void Restore();
+  bool IsMinimized() const { return minimized_; }
+  // Takes the program's button off the taskbar: the main window is the taskbar window, so
+  // it is hidden; a restore shows it again.
+  void HideTaskbarButton();
+  // The main window reports each WM_SIZE here; minimising and coming back fire OnMinimize
+  // and OnRestore once each.
+  void MainWindowSized(WPARAM size_type);
   void Terminate() { PostQuitMessage(0); }
 
   // A message box captioned with the application title, owned by the main window.
@@ -35,7 +53,12 @@ class TApplication {
   void HandleException(const std::exception& error) const;
 
  private:
+  void Dispatch(MSG& msg);
+
   HINSTANCE instance_;
   HWND main_window_ = nullptr;
   std::string title_;
+  bool minimized_ = false;
+  bool terminated_ = false;
+  int exit_code_ = 0;
 };

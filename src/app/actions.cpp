@@ -33,6 +33,20 @@ constexpr Action kActions[] = {
      "ウィンドウを元のサイズに戻します"},
     {kToolOption, "ToolOption", "ツール", "プログラム設定(&O)...", "Ctrl+O", kCtrl, 'O',
      "プログラム設定を行います"},
+    {kToolMakeStartUp, "ToolMakeStartUp", "ツール", "スタートアップに登録(&M)", nullptr, 0, 0,
+     "スタートアップにショートカットを作成します。"},
+    {kToolDelStartUp, "ToolDelStartUp", "ツール", "スタートアップから削除(&D)", nullptr, 0, 0,
+     "スタートアップからショートカットを削除します。"},
+    {kToolMakeStartMenu, "ToolMakeStartMenu", "ツール", "スタートメニューに登録(&M)", nullptr, 0,
+     0, "スタートメニューにショートカットを作成します。"},
+    {kToolDelStartMenu, "ToolDelStartMenu", "ツール", "スタートメニューから削除(&D)", nullptr, 0,
+     0, "スタートメニューからショートカットを削除します。"},
+    {kToolMakeDesktop, "ToolMakeDesktop", "ツール", "デスクトップに登録(&M)", nullptr, 0, 0,
+     "デスクトップにショートカットを作成します。"},
+    {kToolDelDesktop, "ToolDelDesktop", "ツール", "デスクトップから削除(&D)", nullptr, 0, 0,
+     "デスクトップからショートカットを削除します。"},
+    {kHelpVersion, "HelpVersion", "ヘルプ", "ばーじょん情報(&V)...", "Ctrl+L", kCtrl, 'L',
+     "バージョン情報～♪"},
 };
 
 constexpr CommandId kFileMenu[] = {kFileSaveAction, kSeparator, kFileExit};
@@ -40,13 +54,17 @@ constexpr CommandId kEditMenu[] = {kEditAllSelect, kEditCopy,      kEditPaste,  
                                    kEditFind,      kSeparator,     kEditClear,     kEditEditMode,
                                    kSeparator,     kEditExHidemaru, kEditExEmEditor};
 constexpr CommandId kViewMenu[] = {kViewMostTop, kViewStatusBar};
-constexpr CommandId kToolMenu[] = {kToolOption};
+constexpr CommandId kToolMenu[] = {kToolOption,      kSeparator,         kToolMakeStartUp,
+                                   kToolDelStartUp,  kToolMakeStartMenu, kToolDelStartMenu,
+                                   kToolMakeDesktop, kToolDelDesktop};
+constexpr CommandId kHelpMenu[] = {kHelpVersion};
 
 constexpr MenuDefinition kMainMenu[] = {
     {"ファイル(&F)", kFileMenu},
     {"編集(&E)", kEditMenu},
     {"表示(&V)", kViewMenu},
     {"ツール(&T)", kToolMenu},
+    {"ヘルプ(&H)", kHelpMenu},
 };
 
 constexpr CommandId kPaneMenu[] = {kEditAllSelect, kEditCopy,  kEditPaste, kSeparator,

@@ -24,6 +24,13 @@ enum CommandId : UINT {
   kViewMostTop,
   kViewRestore,
   kToolOption,
+  kToolMakeStartUp,
+  kToolDelStartUp,
+  kToolMakeStartMenu,
+  kToolDelStartMenu,
+  kToolMakeDesktop,
+  kToolDelDesktop,
+  kHelpVersion,
 };
 
 struct Action {

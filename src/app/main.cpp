@@ -6,10 +6,15 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "base/com_ptr.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
+
+  // COM once for the whole program, on its one user-interface thread (the shortcuts' shell
+  // links need it; a component that initialises it again only counts up).
+  ComApartment com;
 
   TApplication application(instance);
   application.SetTitle("ZarnikProject");

@@ -84,6 +84,16 @@ class TZRKMainForm {
   // The listing run (main_form.cpp)
   void WMDropFiles(HDROP drop);
 
+  // Shortcuts and the version dialog (desktop_commands.cpp)
+  void ToolMakeStartUpExecute();
+  void ToolDelStartUpExecute();
+  void ToolMakeStartMenuExecute();
+  void ToolDelStartMenuExecute();
+  void ToolMakeDesktopExecute();
+  void ToolDelDesktopExecute();
+  void ReportShortcutResult(const char* operation, bool succeeded);
+  void HelpVersionExecute();
+
   // Editor transfer (editor_transfer.cpp)
   void EditExHidemaruExecute();
   void EditExEmEditorExecute();

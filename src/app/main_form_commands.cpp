@@ -44,6 +44,13 @@ void TZRKMainForm::ExecuteCommand(UINT id) {
     case kViewMostTop: ViewMostTopExecute(); break;
     case kViewRestore: ViewRestoreExecute(); break;
     case kToolOption: ToolOptionExecute(); break;
+    case kToolMakeStartUp: ToolMakeStartUpExecute(); break;
+    case kToolDelStartUp: ToolDelStartUpExecute(); break;
+    case kToolMakeStartMenu: ToolMakeStartMenuExecute(); break;
+    case kToolDelStartMenu: ToolDelStartMenuExecute(); break;
+    case kToolMakeDesktop: ToolMakeDesktopExecute(); break;
+    case kToolDelDesktop: ToolDelDesktopExecute(); break;
+    case kHelpVersion: HelpVersionExecute(); break;
     case kSeparator: break;
   }
 }

@@ -1,0 +1,236 @@
+#include "desktop/version_dialog.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "base/module_path.h"
+#include "desktop/version_texts.h"
+#include "desktop/z_tos_version_info.h"
+
+namespace {
+
+// An empty dialog frame; the controls are placed in pixels, since the layout is given in
+// pixels and dialog units would scale it with the font.
+#pragma pack(push, 2)
+struct EmptyDialogTemplate {
+  DLGTEMPLATE header;
+  WORD menu = 0;
+  WORD window_class = 0;
+  WORD title = 0;
+};
+#pragma pack(pop)
+
+enum class Kind { kBevel, kIcon, kLabel, kLink, kDefaultButton };
+
+struct VersionControl {
+  int id;
+  Kind kind;
+  int x, y, width, height;  // labels: width 0, as wide as their text
+  const char* caption;
+};
+
+constexpr VersionControl kControls[] = {
+    {kVersionIconImage, Kind::kIcon, 16, 16, 32, 32, nullptr},
+    {kVersionProgramNameLabel, Kind::kLabel, 64, 16, 0, 12, "プログラム名"},
+    {kVersionVerLabel, Kind::kLabel, 64, 40, 0, 12, "バージョン"},
+    {kVersionBuildNoLabel, Kind::kLabel, 128, 40, 0, 12, "未取得"},
+    {kVersionCopyrightLabel, Kind::kLink, 24, 64, 0, 12, "こぴーらいと"},
+    {kVersionPhysicalMemoryAreaLabel, Kind::kLabel, 24, 88, 0, 12, "物理メモリ合計："},
+    {kVersionPhysicalMemoryAreaSizeLabel, Kind::kLabel, 112, 88, 0, 12, "未取得"},
+    {kVersionPhysicalMemoryLoadLabel, Kind::kLabel, 24, 104, 0, 12, "メモリ使用率："},
+    {kVersionPhysicalMemoryLoadSizeLabel, Kind::kLabel, 112, 104, 0, 12, "未取得"},
+    {kVersionExcuteOsLabel, Kind::kLabel, 24, 120, 0, 12, "動作環境："},
+    {kVersionExcuteOsNameLabel, Kind::kLabel, 112, 120, 0, 12, "未取得"},
+    {IDOK, Kind::kDefaultButton, 80, 152, 75, 25, "OK"},
+    // Last, so that it lies below the controls it frames.
+    {kVersionBevel, Kind::kBevel, 8, 8, 225, 137, nullptr},
+};
+
+const VersionControl* FindControl(int id) {
+  for (const VersionControl& control : kControls) {
+    if (control.id == id) return &control;
+  }
+  return nullptr;
+}
+
+struct WindowKind {
+  const char* window_class;
+  DWORD style;
+};
+
+WindowKind KindOf(Kind kind) {
+  switch (kind) {
+    case Kind::kBevel:
+      return {"STATIC", SS_ETCHEDFRAME};
+    case Kind::kIcon:
+      return {"STATIC", SS_ICON | SS_REALSIZEIMAGE};
+    case Kind::kLabel:
+      return {"STATIC", SS_LEFT | SS_NOPREFIX};
+    case Kind::kLink:
+      return {"STATIC", SS_LEFT | SS_NOPREFIX | SS_NOTIFY};
+    case Kind::kDefaultButton:
+      return {"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP};
+  }
+  return {};
+}
+
+HFONT MakeFont(bool underline) {
+  return CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, SHIFTJIS_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     VARIABLE_PITCH | FF_SWISS, "ＭＳ Ｐゴシック");
+}
+
+}  // namespace
+
+std::string ReadFileVersionText(const std::string& file_path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(file_path.c_str(), &ignored);
+  if (size == 0) return "";
+  std::vector<char> buffer(size, '\0');
+  if (!GetFileVersionInfoA(file_path.c_str(), 0, size, buffer.data())) return "";
+  char* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(buffer.data(), "\\StringFileInfo\\041103A4\\FileVersion",
+                      reinterpret_cast<void**>(&value), &length) ||
+      !value || length == 0) {
+    return "";
+  }
+  // The length counts the closing NUL when the resource has one.
+  std::string text(value, length);
+  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+  return text;
+}
+
+int TZRKVersionDialog::ShowModal() {
+  EmptyDialogTemplate dialog{};
+  // A single border and only the system menu; the caption is set in FormCreate.
+  dialog.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &dialog.header, owner_,
+                          &TZRKVersionDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+  handle_ = nullptr;
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  return IDOK;
+}
+
+INT_PTR CALLBACK TZRKVersionDialog::DialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                               LPARAM lparam) {
+  auto* form = reinterpret_cast<TZRKVersionDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  if (message == WM_INITDIALOG) {
+    form = reinterpret_cast<TZRKVersionDialog*>(lparam);
+    form->handle_ = dialog;
+    SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+  }
+  if (!form) return FALSE;
+  // No exception may cross the system's dispatcher: the dialog closes and ShowModal throws.
+  try {
+    return form->HandleMessage(message, wparam, lparam);
+  } catch (...) {
+    form->failure_ = std::current_exception();
+    EndDialog(dialog, IDOK);
+    return TRUE;
+  }
+}
+
+INT_PTR TZRKVersionDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      CreateControls();
+      FormCreate();
+      CenterOnDesktop();
+      SetFocus(Control(IDOK));
+      return FALSE;  // the focus is set
+    case WM_COMMAND:
+      // OK, Enter, Esc and the close box all close with OK.
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) EndDialog(handle_, IDOK);
+      if (LOWORD(wparam) == kVersionCopyrightLabel && HIWORD(wparam) == STN_CLICKED) {
+        VersionCopyrightLabelClick();
+      }
+      return TRUE;
+    case WM_CTLCOLORSTATIC:
+      return LinkColors(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+    case WM_SETCURSOR:
+      if (!SetLinkCursor(reinterpret_cast<HWND>(wparam))) return FALSE;
+      SetWindowLongPtrA(handle_, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+void TZRKVersionDialog::CreateControls() {
+  ui_font_.reset(MakeFont(false));
+  link_font_.reset(MakeFont(true));
+  const HINSTANCE instance =
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(handle_, GWLP_HINSTANCE));
+  for (const VersionControl& control : kControls) {
+    const WindowKind kind = KindOf(control.kind);
+    HWND window = CreateWindowExA(0, kind.window_class, control.caption ? control.caption : "",
+                                  kind.style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, control.x,
+                                  control.y, control.width, control.height, handle_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
+                                  instance, nullptr);
+    if (!window) throw std::runtime_error("could not create the version dialog's controls");
+    const HGDIOBJ font = control.kind == Kind::kLink ? link_font_.get() : ui_font_.get();
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (control.caption && control.width == 0) SetLabel(control.id, control.caption);
+  }
+}
+
+void TZRKVersionDialog::CenterOnDesktop() {
+  RECT frame{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_EXSTYLE)));
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A label is as wide as its text.
+void TZRKVersionDialog::SetLabel(int id, const std::string& text) {
+  HWND label = Control(id);
+  SetWindowTextA(label, text.c_str());
+  const VersionControl* control = FindControl(id);
+  if (!control || control->width != 0) return;
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  SetWindowPos(label, nullptr, 0, 0, extent.cx, control->height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TZRKVersionDialog::FormCreate() {
+  SetWindowTextA(handle_, kCaption);
+  const HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
+  if (icon)
+    SendMessageA(Control(kVersionIconImage), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  SetLabel(kVersionBuildNoLabel, ReadFileVersionText(ExecutableFilePath()));
+  SetLabel(kVersionProgramNameLabel, kProgramName);
+  SetLabel(kVersionCopyrightLabel, kMakerLine);
+  SetLabel(kVersionPhysicalMemoryAreaSizeLabel, TotalMemoryText());
+  SetLabel(kVersionPhysicalMemoryLoadSizeLabel, MemoryLoadText());
+  SetLabel(kVersionExcuteOsNameLabel, OsDisplayName());
+}
+
+void TZRKVersionDialog::VersionCopyrightLabelClick() {
+  // A page that does not open is not worth a message.
+  ShellExecuteA(handle_, "open", kMakerPage, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+INT_PTR TZRKVersionDialog::LinkColors(HDC dc, HWND control) {
+  if (control != Control(kVersionCopyrightLabel)) return FALSE;
+  SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+bool TZRKVersionDialog::SetLinkCursor(HWND over) {
+  if (over != Control(kVersionCopyrightLabel)) return false;
+  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+  return true;
+}

@@ -41,11 +41,15 @@ quorvel_prefix_registry() {
   reg=$(mktemp --suffix=.reg)
   # Japanese UI fonts the program asks for are served by the IPA fonts. Wine draws window
   # frames itself, as Windows does: a bare X display has no window manager to draw them.
+  # Links in the system's hot-light colour are blue, as on Windows, not Wine's pale grey.
   cat >"$reg" <<'REG'
 REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Decorated"="N"
+
+[HKEY_CURRENT_USER\Control Panel\Colors]
+"HotTrackingColor"="0 102 204"
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "ＭＳ ゴシック"="IPAGothic"
@@ -79,6 +83,18 @@ quorvel_prepare_prefix() {
     /usr/lib/wine/wineserver -w
     touch "$WINEPREFIX/.quorvel-ready-2"
   fi
+  quorvel_own_user_folders
+}
+
+# Wine links the user's Desktop, Documents and the like to the Linux home folder. The
+# program writes shortcuts there, so the prefix keeps folders of its own instead.
+quorvel_own_user_folders() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link" && mkdir -p "$link"
+    fi
+  done
 }
 
 quorvel_wine_start() {

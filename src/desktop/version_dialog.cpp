@@ -28,7 +28,7 @@ enum class Kind { kBevel, kIcon, kLabel, kLink, kDefaultButton };
 struct VersionControl {
   int id;
   Kind kind;
-  int x, y, width, height;  // labels: width 0, as wide as their text
+  int x, y, width, height;  // labels: width 0, sized to their text
   const char* caption;
 };
 
@@ -188,7 +188,7 @@ void TZRKVersionDialog::CenterOnDesktop() {
   SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A label is as wide as its text.
+// A label is as large as its text, so that descenders and the link's underline show.
 void TZRKVersionDialog::SetLabel(int id, const std::string& text) {
   HWND label = Control(id);
   SetWindowTextA(label, text.c_str());
@@ -200,7 +200,7 @@ void TZRKVersionDialog::SetLabel(int id, const std::string& text) {
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
   SelectObject(dc, old);
   ReleaseDC(label, dc);
-  SetWindowPos(label, nullptr, 0, 0, extent.cx, control->height,
+  SetWindowPos(label, nullptr, 0, 0, extent.cx, extent.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

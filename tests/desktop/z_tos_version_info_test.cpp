@@ -19,9 +19,9 @@ constexpr NameCase kCases[] = {
     {1, 4, 0, " C", "Windows 95 OSR2 "},
     {1, 4, 0, " B", "Windows 95 OSR2 "},
     {1, 4, 0, " A", "Windows 95 "},
-    {1, 4, 0, "C", "Windows 95 "},    // the mark counts only as the second character
+    {1, 4, 0, "C", "Windows 95 "},  // the mark counts only as the second character
     {1, 4, 0, "CC", "Windows 95 OSR2 "},
-    {1, 4, 0, " c", "Windows 95 "},   // letter case matters
+    {1, 4, 0, " c", "Windows 95 "},  // letter case matters
     {1, 4, 10, "", "Windows 98 "},
     {1, 4, 10, " A ", "Windows 98 SE "},
     {1, 4, 10, " B", "Windows 98 "},

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/cp932_text.h"
 #include "listing/file_line.h"
@@ -21,6 +22,19 @@ std::string_view Take(std::string_view& rest) {
   return head;
 }
 
+// Every match of `pattern` in `text` starts and ends where a character starts (or at the end).
+void CheckMatchesAreWholeCharacters(std::string_view text, std::string_view pattern) {
+  std::vector<bool> boundary(text.size() + 1, false);
+  for (std::size_t pos = 0; pos < text.size(); pos += cp932::CharLength(text, pos)) {
+    boundary[pos] = true;
+  }
+  boundary[text.size()] = true;
+  for (std::size_t hit = cp932::Find(text, pattern); hit != std::string_view::npos;
+       hit = cp932::Find(text, pattern, hit + cp932::CharLength(text, hit))) {
+    Check(boundary[hit] && boundary[hit + pattern.size()]);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(parts.folder + parts.name == path);
   Check(parts.extension.size() <= parts.name.size());
   Check(cp932::Find(parts.extension, ".") == std::string::npos);
+
+  // The exclusion text is searched as it is and, for the deletion, upper-cased on both sides.
+  CheckMatchesAreWholeCharacters(path, del_format);
+  CheckMatchesAreWholeCharacters(cp932::AsciiUpper(path), cp932::AsciiUpper(del_format));
 
   FileLineValues values(path, del_format);
   values.time = "2005/01/10 12:00:00";

@@ -7,12 +7,28 @@ std::size_t CharLength(std::string_view text, std::size_t pos) {
   return 1;
 }
 
+namespace {
+
+// True when `text` ends in a lead byte that has no trail byte after it.
+bool EndsInLoneLeadByte(std::string_view text) {
+  std::size_t last = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos += CharLength(text, pos)) last = pos;
+  return last + 1 == text.size() && IsLeadByte(static_cast<unsigned char>(text[last]));
+}
+
+}  // namespace
+
 std::size_t Find(std::string_view text, std::string_view pattern, std::size_t from) {
   if (pattern.empty()) return std::string_view::npos;
-  for (std::size_t pos = from; pos + pattern.size() <= text.size();
-       pos += CharLength(text, pos)) {
+  // Such a pattern would take the first half of a double-byte character in the text, unless
+  // the text ends right there too.
+  const bool lone_lead_at_end = EndsInLoneLeadByte(pattern);
+  for (std::size_t pos = from; pos + pattern.size() <= text.size(); pos += CharLength(text, pos)) {
     // The first-byte test keeps the common miss cheap: the listing runs this per file.
-    if (text[pos] == pattern[0] && text.compare(pos, pattern.size(), pattern) == 0) return pos;
+    if (text[pos] == pattern[0] && text.compare(pos, pattern.size(), pattern) == 0 &&
+        (!lone_lead_at_end || pos + pattern.size() == text.size())) {
+      return pos;
+    }
   }
   return std::string_view::npos;
 }

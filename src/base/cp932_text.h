@@ -18,8 +18,9 @@ constexpr bool IsLeadByte(unsigned char c) {
 // Bytes taken by the character starting at `pos` (1 or 2; 1 for a lead byte at the end).
 std::size_t CharLength(std::string_view text, std::size_t pos);
 
-// Position of the first match of `pattern` that starts on a character boundary at or after
-// `from` (itself a boundary), or npos. An empty pattern never matches.
+// Position of the first match of `pattern` that starts and ends on character boundaries, at
+// or after `from` (itself a boundary), or npos. A pattern ending in a lead byte therefore
+// never matches the first half of a double-byte character. An empty pattern never matches.
 std::size_t Find(std::string_view text, std::string_view pattern, std::size_t from = 0);
 
 // Every non-overlapping match, scanned left to right, replaced by `replacement`; the inserted

@@ -30,17 +30,37 @@ TEST(Cp932Text, FindNeverMatchesATrailByte) {
   EXPECT_EQ(cp932::Find(kHyou + "a", "\\a"), std::string::npos);
 }
 
+TEST(Cp932Text, AMatchEndsOnACharacterBoundary) {
+  // A pattern ending in a lead byte must not take the first half of "表" and leave its trail
+  // byte 0x5C behind, to be read as a backslash.
+  struct Case {
+    std::string text, pattern;
+    std::size_t expected;
+  } cases[] = {
+      {"a" + kHyou, "a\x95", std::string::npos},
+      {kHyou, "\x95", std::string::npos},
+      {"a" + kHyou + "a\x95", "a\x95", 3},  // the lead byte alone at the text's end
+      {std::string("a\x95"), "a\x95", 0},
+      {"x" + kHyou, "x" + kHyou, 0},  // whole characters still match
+      {kSo + kHyou + "b", kHyou + "b", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp932::Find(c.text, c.pattern), c.expected) << c.text << " / " << c.pattern;
+  }
+}
+
 TEST(Cp932Text, ReplaceAll) {
   struct Case {
     std::string text, pattern, replacement, expected;
   } cases[] = {
       {"C:\\" + kHyou + "\\" + kSo + "\\a", "\\", "/", "C:/" + kHyou + "/" + kSo + "/a"},
-      {"aaa", "aa", "b", "ba"},           // left to right, no overlap
-      {"abc", "b", "bb", "abbc"},         // the inserted text is not rescanned
+      {"aaa", "aa", "b", "ba"},    // left to right, no overlap
+      {"abc", "b", "bb", "abbc"},  // the inserted text is not rescanned
       {"abc", "", "x", "abc"},
       {"", "a", "x", ""},
       {kHyou + kHyou, kHyou, "x", "xx"},
       {std::string("a\x81"), "\x81", "x", "ax"},  // a lead byte alone at the end
+      {"C:\\" + kHyou + "\\x", "\x95", "x", "C:\\" + kHyou + "\\x"},  // no half character
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp932::ReplaceAll(c.text, c.pattern, c.replacement), c.expected) << c.text;
@@ -63,8 +83,13 @@ TEST(Cp932Text, DeleteAllIgnoreCase) {
       {"aaaa", "AA", ""},
       {"abc", "", "abc"},
       // the trail byte 0x61 of 0x82 0x61 is no 'a' to delete
-      {"\x82\x61" "a", "A", "\x82\x61"},
+      {"\x82\x61"
+       "a",
+       "A", "\x82\x61"},
       {"C:\\" + kHyou + "\\dir", "\\DIR", "C:\\" + kHyou},
+      // a pattern ending in the lead byte of 表 leaves 表 whole, not a stray 0x5C
+      {"C:\\A" + kHyou + "\\b", "a\x95", "C:\\A" + kHyou + "\\b"},
+      {std::string("x\x95"), "X\x95", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp932::DeleteAllIgnoreCase(c.text, c.pattern), c.expected) << c.text;

@@ -139,7 +139,13 @@ bool TZRKMainForm::FormClose() {
 }
 
 void TZRKMainForm::FormDestroy() {
-  SaveWindowSettings();
+  // The message loop must end whatever saving does, or the process runs on without a window.
+  // The error is shown before the quit is posted: a pending quit closes a message box at once.
+  try {
+    SaveWindowSettings();
+  } catch (const std::exception& error) {
+    application_.HandleException(error);
+  }
   PostQuitMessage(0);
 }
 

@@ -167,12 +167,22 @@ void TZRKMainForm::SaveWindowSettings() {
   ProSetting.WindowHeight = bounds.bottom - bounds.top;
 
   // Settings that could not be read at start are not the user's: writing them would replace
-  // the user's file with defaults.
-  if (settings_load_result_ == IniLoadResult::kUnreadable) return;
-  if (SaveProSetting(ProSetting) != IniSaveResult::kSaved) {
-    MessageBoxA(nullptr, "設定ファイルの保存に失敗しました。", application_.Title().c_str(),
-                MB_OK | MB_ICONERROR);
+  // the user's file with defaults. The user still learns that this session's changes are lost.
+  std::string failure = "設定ファイルの保存に失敗しました。";
+  if (settings_load_result_ == IniLoadResult::kUnreadable) {
+    failure += "\r\n起動時に設定ファイルを読み込めなかったため、今回の設定は保存されません。";
+  } else {
+    switch (SaveProSetting(ProSetting)) {
+      case IniSaveResult::kSaved:
+        return;
+      case IniSaveResult::kUnreadable:
+        failure += "\r\n設定ファイルを読み込めなかったため、上書きしませんでした。";
+        break;
+      case IniSaveResult::kWriteFailed:
+        break;
+    }
   }
+  MessageBoxA(nullptr, failure.c_str(), application_.Title().c_str(), MB_OK | MB_ICONERROR);
 }
 
 void TZRKMainForm::LayoutChildren() {

@@ -142,7 +142,9 @@ TEST_F(FileTest, ASettingsFileThatCannotBeWrittenAtExitIsReported) {
     e2e::Deliver(main_, WM_CLOSE, 0, 0);
     HWND box = WaitForMessageBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(MessageBoxHasText(box, "設定ファイルの保存に失敗しました。"));
+    EXPECT_TRUE(MessageBoxHasText(box,
+                                  "設定ファイルの保存に失敗しました。\r\n"
+                                  "設定ファイルを読み込めなかったため、上書きしませんでした。"));
     EXPECT_EQ(e2e::WindowText(box), "Quorvel");
     e2e::PressButton(box, IDOK);
     EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
@@ -164,7 +166,18 @@ TEST_F(FileTest, ASettingsFileUnreadableAtStartIsNotReplacedByDefaults) {
     Restart();
   }
   EXPECT_FALSE(IsWindowVisible(status_bar_)) << "defaults while the file could not be read";
-  CloseAndWait();
+  Command(kViewStatusBar);  // a change of this session, which cannot be kept
+  // The file is free again at exit, but it still holds the user's settings, not these.
+  e2e::Deliver(main_, WM_CLOSE, 0, 0);
+  HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(MessageBoxHasText(
+      box,
+      "設定ファイルの保存に失敗しました。\r\n"
+      "起動時に設定ファイルを読み込めなかったため、今回の設定は保存されません。"));
+  EXPECT_EQ(e2e::WindowText(box), "Quorvel");
+  e2e::PressButton(box, IDOK);
+  EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
   EXPECT_EQ(IniText(), ini_before);
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "app/main_form.h"
 #include "base/win_handle.h"
 
 bool SetClipboardText(HWND owner, const std::string& text) {
-  ClipboardGuard clipboard(owner);
-  if (!clipboard.open()) return false;
-  EmptyClipboard();
+  // The text is ready before the clipboard is opened and emptied, so a lack of memory leaves
+  // the old contents in place.
   ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
   if (!memory) return false;
   {
@@ -15,6 +15,9 @@ bool SetClipboardText(HWND owner, const std::string& text) {
     if (!lock.data()) return false;
     std::memcpy(lock.data(), text.c_str(), text.size() + 1);
   }
+  ClipboardGuard clipboard(owner);
+  if (!clipboard.open()) return false;
+  if (!EmptyClipboard()) return false;
   if (!SetClipboardData(CF_TEXT, memory.get())) return false;
   memory.release();  // the clipboard owns it now
   return true;
@@ -31,4 +34,14 @@ bool GetClipboardText(HWND owner, std::string& text) {
   const char* chars = static_cast<const char*>(lock.data());
   text.assign(chars, strnlen(chars, GlobalSize(data)));
   return true;
+}
+
+bool TZRKMainForm::PutOnClipboard(const std::string& text) {
+  if (SetClipboardText(handle_, text)) return true;
+  ReportClipboardFailure();
+  return false;
+}
+
+void TZRKMainForm::ReportClipboardFailure() {
+  application_.ShowMessageBox("クリップボードに書き込めませんでした。", MB_OK | MB_ICONWARNING);
 }

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Replaces the clipboard's contents with `text` (an empty text too). False when the clipboard
-// could not be opened or the memory not allocated; the old contents may then be gone.
+// Replaces the clipboard's contents with `text` (an empty text too). False when the memory
+// could not be allocated or the clipboard not opened (another program holds it open): the old
+// contents then stay. Only a failure after emptying the clipboard leaves it empty.
 bool SetClipboardText(HWND owner, const std::string& text);
 
 // The clipboard's text (CF_TEXT, which the system also makes from Unicode text), or false

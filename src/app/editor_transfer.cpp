@@ -28,7 +28,8 @@ void TZRKMainForm::TransferToEditor(const std::string& editor_path, const char* 
 
   std::string text = ZRKRitchEdit.Text();
   if (!text.empty() && text.back() != '\n') text.append("\r\n");
-  SetClipboardText(handle_, text);
+  // Pasting now would give the editor whatever the clipboard held before.
+  if (!PutOnClipboard(text)) return;
 
   HWND editor = FindWindowA(window_class, nullptr);
   if (!editor) {

@@ -229,14 +229,45 @@ void TZRKMainForm::ApplyMostTop() {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+namespace {
+
+// The pane as the listing sees it, noticing when the pane's copy (AutoClip) could not reach
+// the clipboard: the clipboard is unchanged and another program holds it open. (A copy of an
+// empty pane may leave the clipboard alone; that is no failure.)
+class ClipboardCheckedSink : public ListingSink {
+ public:
+  ClipboardCheckedSink(ListingSink& pane, HWND owner) : pane_(pane), owner_(owner) {}
+  void BeginUpdate() override { pane_.BeginUpdate(); }
+  void EndUpdate() override { pane_.EndUpdate(); }
+  void Clear() override { pane_.Clear(); }
+  void AppendLine(std::string_view line) override { pane_.AppendLine(line); }
+  void CopyAllToClipboard() override {
+    const DWORD before = GetClipboardSequenceNumber();
+    pane_.CopyAllToClipboard();
+    if (GetClipboardSequenceNumber() != before) return;
+    ClipboardGuard clipboard(owner_);
+    copy_failed_ = !clipboard.open();
+  }
+  bool CopyFailed() const { return copy_failed_; }
+
+ private:
+  ListingSink& pane_;
+  HWND owner_;
+  bool copy_failed_ = false;
+};
+
+}  // namespace
+
 void TZRKMainForm::WMDropFiles(HDROP drop) {
   ShellDropSource source(drop);
   ListingEngine engine(listing_platform_);
+  ClipboardCheckedSink sink(ZRKRitchEdit, handle_);
   try {
-    engine.WMDropFiles(source, ZRKRitchEdit, ProSetting);
+    engine.WMDropFiles(source, sink, ProSetting);
   } catch (...) {
     ZRKRitchEdit.Flush();  // the lines made before the error stay in the pane
     throw;
   }
   ZRKRitchEdit.Flush();
+  if (sink.CopyFailed()) ReportClipboardFailure();
 }

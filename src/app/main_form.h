@@ -94,6 +94,10 @@ class TZRKMainForm {
   void ReportShortcutResult(const char* operation, bool succeeded);
   void HelpVersionExecute();
 
+  // Puts `text` on the clipboard; when it cannot, says so and returns false (clipboard.cpp).
+  bool PutOnClipboard(const std::string& text);
+  void ReportClipboardFailure();
+
   // Editor transfer (editor_transfer.cpp)
   void EditExHidemaruExecute();
   void EditExEmEditorExecute();

@@ -169,7 +169,7 @@ void TZRKMainForm::FileExitExecute() { PostMessageA(handle_, WM_CLOSE, 0, 0); }
 
 void TZRKMainForm::EditAllSelectExecute() { ZRKRitchEdit.SelectAll(); }
 
-void TZRKMainForm::EditCopyExecute() { SetClipboardText(handle_, ZRKRitchEdit.SelectedText()); }
+void TZRKMainForm::EditCopyExecute() { PutOnClipboard(ZRKRitchEdit.SelectedText()); }
 
 void TZRKMainForm::EditPasteExecute() { ZRKRitchEdit.Paste(); }
 

@@ -42,8 +42,14 @@ quorvel_prefix_registry() {
   # Japanese UI fonts the program asks for are served by the IPA fonts. Wine draws window
   # frames itself, as Windows does: a bare X display has no window manager to draw them.
   # Links in the system's hot-light colour are blue, as on Windows, not Wine's pale grey.
+  # This Wine never looks into its own font folder (fonts-wine's /usr/share/wine/fonts, seen
+  # with strace): without the path it has no Marlett, and the caption buttons, drawn with
+  # Marlett's "0", "1" and "r", show those letters in a Japanese font.
   cat >"$reg" <<'REG'
 REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts]
+"Path"="Z:\\usr\\share\\wine\\fonts"
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Decorated"="N"
@@ -76,12 +82,12 @@ REG
 # waiting.
 quorvel_prepare_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
-  if [ ! -f "$WINEPREFIX/.quorvel-ready-2" ]; then
+  if [ ! -f "$WINEPREFIX/.quorvel-ready-3" ]; then
     quorvel_wine wineboot -i >/dev/null 2>&1 </dev/null
     /usr/lib/wine/wineserver -w
     quorvel_prefix_registry
     /usr/lib/wine/wineserver -w
-    touch "$WINEPREFIX/.quorvel-ready-2"
+    touch "$WINEPREFIX/.quorvel-ready-3"
   fi
   quorvel_own_user_folders
 }

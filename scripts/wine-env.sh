@@ -10,8 +10,9 @@ export WINEDEBUG=-all
 export WINELOADER=/usr/lib/wine/wine64
 # ANSI code page 932; the glibc locale must exist or non-ASCII file names arrive garbled.
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-# No Mono/Gecko install prompts, no menu entries or file associations written to the host.
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+# No Mono/Gecko install prompts, no menu entries or file associations written to the host,
+# and no web page opened in the host's browser.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;winebrowser.exe=d"
 
 quorvel_wine() { "$WINELOADER" "$@"; }
 

@@ -319,4 +319,70 @@ TEST_F(VersionDialogTest, CtrlLAndTheHelpMenuOpenIt) {
   CloseAndWait();
 }
 
+// The program that opens web addresses, replaced by a recorder for as long as it lives.
+class BrowserStandIn {
+ public:
+  explicit BrowserStandIn(const std::string& record_file) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) !=
+        ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    char old[1024] = {};
+    DWORD size = sizeof(old) - 1;
+    had_command_ = RegQueryValueExA(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old),
+                                    &size) == ERROR_SUCCESS;
+    old_command_ = old;
+    const std::string command =
+        "\"" + e2e::WindowsPath(URL_RECORDER_EXE) + "\" \"" + record_file + "\" \"%1\"";
+    set_ = RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                          static_cast<DWORD>(command.size() + 1)) == ERROR_SUCCESS;
+  }
+  ~BrowserStandIn() {
+    if (!key_) return;
+    if (had_command_) {
+      RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_command_.c_str()),
+                     static_cast<DWORD>(old_command_.size() + 1));
+    }
+    RegCloseKey(key_);
+  }
+  BrowserStandIn(const BrowserStandIn&) = delete;
+  BrowserStandIn& operator=(const BrowserStandIn&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char* kKey = "Software\\Classes\\https\\shell\\open\\command";
+  HKEY key_ = nullptr;
+  bool had_command_ = false;
+  bool set_ = false;
+  std::string old_command_;
+};
+
+// A click on the maker's line opens the maker's page through the shell's "open".
+TEST_F(VersionDialogTest, TheMakersLineOpensThePage) {
+  Start();
+  const std::string record = Sandbox("opened.txt");
+  BrowserStandIn browser(record);
+  ASSERT_TRUE(browser.set());
+  ASSERT_NE(Open(), nullptr);
+  SetForegroundWindow(dialog_);
+  e2e::Sync(dialog_);
+  RECT line{};
+  GetWindowRect(GetDlgItem(dialog_, kVersionCopyrightLabel), &line);
+  SetCursorPos((line.left + line.right) / 2, (line.top + line.bottom) / 2);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FileExists(record); }, 10000));
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] { return e2e::ReadFileBytes(record) == TZRKVersionDialog::kMakerPage; }, 5000))
+      << e2e::ReadFileBytes(record);
+  // The dialog stays open.
+  EXPECT_TRUE(IsWindow(dialog_));
+  Close(IDOK);
+  CloseAndWait();
+}
+
 }  // namespace

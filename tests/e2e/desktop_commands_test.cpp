@@ -366,15 +366,22 @@ TEST_F(VersionDialogTest, TheMakersLineOpensThePage) {
   ASSERT_TRUE(browser.set());
   ASSERT_NE(Open(), nullptr);
   SetForegroundWindow(dialog_);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return GetForegroundWindow() == dialog_; }, 5000));
   e2e::Sync(dialog_);
   RECT line{};
   GetWindowRect(GetDlgItem(dialog_, kVersionCopyrightLabel), &line);
-  SetCursorPos((line.left + line.right) / 2, (line.top + line.bottom) / 2);
-  INPUT click[2] = {};
-  click[0].type = click[1].type = INPUT_MOUSE;
-  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+  // The pointer moves onto the line and clicks there, in one go.
+  const int x = (line.left + line.right) / 2, y = (line.top + line.bottom) / 2;
+  INPUT click[3] = {};
+  for (INPUT& input : click) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  ASSERT_EQ(SendInput(3, click, sizeof(INPUT)), 3u);
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FileExists(record); }, 10000));
   EXPECT_TRUE(e2e::WaitUntil(
       [&] { return e2e::ReadFileBytes(record) == TZRKVersionDialog::kMakerPage; }, 5000))

@@ -1,0 +1,154 @@
+// ZUpdate: the online update agent. It downloads the update description from InfoURL, compares
+// the version named there with CurrentVer and, when they differ and the user agrees, downloads
+// the new program beside the running one, checks its MD5 digest, writes the swap script that
+// copies it over the running executable, starts that script and asks the program to end.
+//
+// The agent never shows anything: every operation returns a status code (ZUpdateStatus) and
+// every step writes one line through OnLog. It reaches the network and the machine only
+// through the two seams below, so the whole sequence runs natively in the tests; the product
+// binds them to THttpCli and to the Windows calls (z_update_win.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Status codes of the agent's operations; the update window turns them into texts.
+enum ZUpdateStatus : int {
+  kUpdateOk = 0,             // success; for RunUpdate: the swap script runs, the program ends
+  kUpdateError = 1,          // empty URL or file name, no usable length, size mismatch...
+  kUpdateInfoFailed = 2,     // HTTP error of the HEAD request, or a key missing in the info
+  kUpdateUpToDate = 3,       // the info file names CurrentVer
+  kUpdateNewVersion = 4,     // another version is out (or the user declined it)
+  kUpdateBadData = 5,        // the downloaded program's MD5 differs from Hash
+  kUpdateScriptFailed = 6,   // the swap script could not be written
+  kUpdateNoConnection = 7,   // the server refused the connection
+  kUpdateNotConfigured = 8,  // InfoURL empty, or an empty URL given to the HEAD request
+};
+
+// A file being downloaded. Size() counts the bytes that really reached it.
+class ZUpdateFile {
+ public:
+  virtual ~ZUpdateFile() = default;
+  // False when the bytes could not all be written (the rest is then missing from Size()).
+  virtual bool Write(const char* data, std::size_t size) = 0;
+  virtual std::int64_t Size() const = 0;
+};
+
+// The HTTP client as the agent uses it: synchronous HEAD and GET. Each returns false when the
+// client reported an HTTP error (a final status of 400 or above other than 401 and 407, or a
+// failed connection, with ResponseStatus and ResponseReason telling which); any other failure
+// is thrown.
+class ZUpdateHttp {
+ public:
+  struct Settings {
+    std::string agent;
+    std::string accept_language;
+    bool no_cache = false;
+  };
+  virtual ~ZUpdateHttp() = default;
+  virtual void Configure(const Settings& settings) = 0;
+  virtual bool Head(const std::string& url) = 0;
+  // Every body piece is written to `doc` as it arrives; then `on_data` (when set) is called
+  // with the body bytes received so far.
+  virtual bool Get(const std::string& url, ZUpdateFile& doc,
+                   const std::function<void(std::int32_t)>& on_data) = 0;
+  virtual int ResponseStatus() const = 0;
+  virtual std::string ResponseReason() const = 0;
+  // The received header lines, status line first, each without its line end.
+  virtual std::vector<std::string> ResponseHeader() const = 0;
+};
+
+// What the agent needs of the machine.
+class ZUpdatePlatform {
+ public:
+  virtual ~ZUpdatePlatform() = default;
+  // Full path of the running executable.
+  virtual std::string ExePath() = 0;
+  virtual void DeleteIfExists(const std::string& path) = 0;
+  // Creates the file anew (an existing one is truncated); nullptr when that fails.
+  virtual std::unique_ptr<ZUpdateFile> CreateNewFile(const std::string& path) = 0;
+  // The whole file; false when it cannot be read.
+  virtual bool ReadWholeFile(const std::string& path, std::string& bytes) = 0;
+  // Md5ToHex of the file's digest.
+  virtual std::string FileMd5Hex(const std::string& path) = 0;
+  // Creates the file anew with exactly these bytes; false if creating, writing or closing
+  // failed.
+  virtual bool WriteNewFile(const std::string& path, std::string_view bytes) = 0;
+  // Hands the file to the shell's "Open" verb, hidden, with `folder` as working directory.
+  virtual void ShellOpen(const std::string& file, const std::string& folder) = 0;
+  // The Japanese Shift-JIS FileVersion string of the file's version resource, or "".
+  virtual std::string FileVersionText(const std::string& path) = 0;
+  // Asks the application to end once the current handler has returned.
+  virtual void Terminate() = 0;
+};
+
+class ZUpdate {
+ public:
+  using TZProgressEvent =
+      std::function<void(ZUpdate& sender, std::int32_t file_size, std::int32_t received)>;
+  using TZConfirmDLEvent =
+      std::function<void(ZUpdate& sender, const std::string& new_ver, bool& do_dl)>;
+  using TZLogEvent = std::function<void(ZUpdate& sender, const std::string& log_msg)>;
+
+  static constexpr const char* kAgent = "Mozilla/4.0 (compatible; ZUpdate)";
+
+  // Removes the leftovers of an earlier update (temp.zda, temp.bin, update.vbs beside the
+  // executable) and configures the HTTP client. Both seams must outlive the agent; the agent
+  // owns `http`.
+  ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http);
+  virtual ~ZUpdate() = default;
+  ZUpdate(const ZUpdate&) = delete;
+  ZUpdate& operator=(const ZUpdate&) = delete;
+
+  // Published properties.
+  std::string InfoURL;
+  std::string CurrentVer;
+  bool AutoVerSet = false;
+  TZProgressEvent OnProgress;
+  TZConfirmDLEvent OnConfirmDL;
+  TZLogEvent OnLog;
+
+  // Downloads and reads the info file and compares versions: 3, 4 or FetchInfo's failure.
+  int CheckVersion();
+  // The whole update; on 0 the application has been asked to end.
+  int RunUpdate();
+  int FetchInfo();
+  int DownloadFile(const std::string& url, const std::string& file_name,
+                   bool with_progress = false);
+  int GetRemoteFileSize(const std::string& url);
+  void ClearInfo();
+  std::string GetFileVersionText(const std::string& path);
+  // Writes the swap script beside `target_exe` and starts it; false (and nothing started)
+  // when it could not be written.
+  bool WriteSwapScript(const std::string& new_file, const std::string& target_exe);
+  void DeleteIfExists(const std::string& path);
+  // The executable's folder with a trailing backslash.
+  std::string ExeDir();
+
+  // The values of the last info file read, and the last HEAD request's length.
+  const std::string& Ver() const { return VerStr; }
+  const std::string& Url() const { return UrlStr; }
+  const std::string& HashText() const { return Hash; }
+  std::int32_t RemoteFileSize() const { return FileSize; }
+
+ protected:
+  virtual void DoProgress(std::int32_t received);
+  virtual void DoLog(const std::string& msg);
+  void ConfirmDownload(const std::string& new_ver, bool& do_dl);
+
+ private:
+  ZUpdatePlatform& platform_;
+  std::unique_ptr<ZUpdateHttp> HttpCli;
+  std::string VerStr;
+  std::string UrlStr;
+  std::string Hash;
+  std::int32_t FileSize = 0;
+};
+
+// The value of a "Content-Length: " header line (the text after those 16 characters): a
+// decimal integer, or 1 for text that is not one.
+std::int32_t ContentLengthValue(std::string_view rest);

@@ -1,0 +1,120 @@
+#include "fake_update_seams.h"
+
+#include <stdexcept>
+
+#include "settings/z_md5.h"
+
+namespace {
+
+class FakeFile : public ZUpdateFile {
+ public:
+  FakeFile(FakeUpdatePlatform& platform, std::string& content)
+      : platform_(platform), content_(content) {
+    ++platform_.open_files;
+  }
+  ~FakeFile() override { --platform_.open_files; }
+  bool Write(const char* data, std::size_t size) override {
+    const std::size_t room =
+        platform_.disk_space == std::string::npos ? size : platform_.disk_space - content_.size();
+    content_.append(data, std::min(size, room));
+    return room >= size;
+  }
+  std::int64_t Size() const override { return static_cast<std::int64_t>(content_.size()); }
+
+ private:
+  FakeUpdatePlatform& platform_;
+  std::string& content_;
+};
+
+}  // namespace
+
+const FakeResource* FakeHttp::Find(const std::string& url) {
+  const auto found = server_.find(url);
+  return found == server_.end() ? nullptr : &found->second;
+}
+
+bool FakeHttp::Head(const std::string& url) {
+  requests_.push_back("HEAD " + url);
+  header_.clear();
+  const FakeResource* resource = Find(url);
+  if (!resource) {
+    status_ = 404;
+    reason_ = "Not Found";
+    return false;
+  }
+  if (resource->head_throws) throw std::runtime_error("socket layer failure");
+  status_ = resource->status;
+  reason_ = resource->reason;
+  if (resource->head_http_error) return false;
+  header_ = resource->head_header;
+  if (header_.empty()) {
+    header_ = {"HTTP/1.0 200 OK", "Content-Type: application/octet-stream",
+               "Content-Length: " + std::to_string(resource->body.size())};
+  }
+  return true;
+}
+
+bool FakeHttp::Get(const std::string& url, ZUpdateFile& doc,
+                   const std::function<void(std::int32_t)>& on_data) {
+  requests_.push_back("GET " + url);
+  const FakeResource* resource = Find(url);
+  if (!resource) {
+    status_ = 404;
+    reason_ = "Not Found";
+    return false;
+  }
+  if (resource->get_throws) throw std::runtime_error("stream write failure");
+  if (resource->get_http_error) {
+    status_ = resource->get_status;
+    reason_ = resource->get_reason;
+    return false;
+  }
+  status_ = 200;
+  reason_ = "OK";
+  const std::string body = resource->body.substr(0, resource->deliver);
+  std::size_t received = 0;
+  while (received < body.size()) {
+    const std::size_t piece = std::min(resource->piece, body.size() - received);
+    doc.Write(body.data() + received, piece);
+    received += piece;
+    if (on_data) on_data(static_cast<std::int32_t>(received));
+  }
+  return true;
+}
+
+void FakeUpdatePlatform::DeleteIfExists(const std::string& path) {
+  if (files.erase(path)) deleted.push_back(path);
+}
+
+std::unique_ptr<ZUpdateFile> FakeUpdatePlatform::CreateNewFile(const std::string& path) {
+  std::string& content = files[path];
+  content.clear();
+  return std::make_unique<FakeFile>(*this, content);
+}
+
+bool FakeUpdatePlatform::ReadWholeFile(const std::string& path, std::string& bytes) {
+  const auto found = files.find(path);
+  if (found == files.end()) return false;
+  bytes = found->second;
+  return true;
+}
+
+std::string FakeUpdatePlatform::FileMd5Hex(const std::string& path) {
+  const auto found = files.find(path);
+  return Md5ToHex(Md5OfString(found == files.end() ? std::string() : found->second));
+}
+
+bool FakeUpdatePlatform::WriteNewFile(const std::string& path, std::string_view bytes) {
+  if (script_write_fails) return false;
+  files[path] = std::string(bytes);
+  return true;
+}
+
+void FakeUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
+  shell_opened.push_back(file + "|" + folder);
+}
+
+std::string FakeUpdatePlatform::FileVersionText(const std::string& path) {
+  const auto found = versions.find(path);
+  return found == versions.end() ? std::string() : found->second;
+}

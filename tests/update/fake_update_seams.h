@@ -1,0 +1,76 @@
+// In-memory stand-ins for the update agent's two seams: a scripted HTTP server (one answer per
+// URL) and a machine whose files live in a map. They record what the agent did with them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "update/z_update_compo.h"
+
+struct FakeResource {
+  // HEAD: an HTTP error (false from Head) with this status and reason, or another failure
+  // (thrown), or the header lines (by default a status line and the body's Content-Length).
+  bool head_http_error = false;
+  bool head_throws = false;
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::string> head_header;  // empty: made from the body
+  // GET: the body, delivered in pieces of `piece` bytes, cut after `deliver` bytes when set.
+  std::string body;
+  std::size_t piece = 1000;
+  std::size_t deliver = std::string::npos;
+  bool get_http_error = false;
+  int get_status = 500;
+  std::string get_reason = "Internal Server Error";
+  bool get_throws = false;
+};
+
+class FakeHttp : public ZUpdateHttp {
+ public:
+  explicit FakeHttp(std::map<std::string, FakeResource>& server) : server_(server) {}
+
+  void Configure(const Settings& settings) override { settings_ = settings; }
+  bool Head(const std::string& url) override;
+  bool Get(const std::string& url, ZUpdateFile& doc,
+           const std::function<void(std::int32_t)>& on_data) override;
+  int ResponseStatus() const override { return status_; }
+  std::string ResponseReason() const override { return reason_; }
+  std::vector<std::string> ResponseHeader() const override { return header_; }
+
+  Settings settings_;
+  std::vector<std::string> requests_;  // "HEAD url" / "GET url", in order
+
+ private:
+  const FakeResource* Find(const std::string& url);
+
+  std::map<std::string, FakeResource>& server_;
+  int status_ = 0;
+  std::string reason_;
+  std::vector<std::string> header_;
+};
+
+class FakeUpdatePlatform : public ZUpdatePlatform {
+ public:
+  std::string ExePath() override { return exe_path; }
+  void DeleteIfExists(const std::string& path) override;
+  std::unique_ptr<ZUpdateFile> CreateNewFile(const std::string& path) override;
+  bool ReadWholeFile(const std::string& path, std::string& bytes) override;
+  std::string FileMd5Hex(const std::string& path) override;
+  bool WriteNewFile(const std::string& path, std::string_view bytes) override;
+  void ShellOpen(const std::string& file, const std::string& folder) override;
+  std::string FileVersionText(const std::string& path) override;
+  void Terminate() override { ++terminate_calls; }
+
+  std::string exe_path = "C:\\Program Files\\Quorvel\\Quorvel.exe";
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> versions;  // path -> FileVersion string
+  std::vector<std::string> deleted;             // every DeleteIfExists of an existing file
+  std::vector<std::string> shell_opened;        // "file|folder"
+  bool script_write_fails = false;
+  std::size_t disk_space = std::string::npos;  // bytes a download may write
+  int open_files = 0;
+  int terminate_calls = 0;
+};

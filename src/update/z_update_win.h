@@ -1,0 +1,28 @@
+// The update agent on Windows: its machine seam bound to the real files, shell, version
+// resources and application end, and its HTTP seam bound to the program's own THttpCli.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "update/z_update_compo.h"
+
+class WinUpdatePlatform : public ZUpdatePlatform {
+ public:
+  std::string ExePath() override;
+  void DeleteIfExists(const std::string& path) override;
+  std::unique_ptr<ZUpdateFile> CreateNewFile(const std::string& path) override;
+  bool ReadWholeFile(const std::string& path, std::string& bytes) override;
+  std::string FileMd5Hex(const std::string& path) override;
+  bool WriteNewFile(const std::string& path, std::string_view bytes) override;
+  void ShellOpen(const std::string& file, const std::string& folder) override;
+  std::string FileVersionText(const std::string& path) override;
+  void Terminate() override;
+};
+
+// The one Windows machine every agent of the program shares (it holds no state).
+WinUpdatePlatform& TheWinUpdatePlatform();
+
+// The text of "StringFileInfo\041103A4\FileVersion" in the file's version resource, or ""
+// when the file has none (or no such value).
+std::string GetFileVersionText(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/window_bounds.h"
 #include "listing/shell_drop_win.h"
 
 namespace {
@@ -150,17 +151,8 @@ void TZRKMainForm::FormDestroy() {
 }
 
 void TZRKMainForm::SaveWindowSettings() {
-  // Minimised, the window's own rectangle is an icon's; the bounds it comes back to are the
-  // ones worth keeping.
-  RECT bounds{};
-  if (IsIconic(handle_)) {
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    GetWindowPlacement(handle_, &placement);
-    bounds = placement.rcNormalPosition;
-  } else {
-    GetWindowRect(handle_, &bounds);
-  }
+  // In the coordinates FormCreate puts them back in, minimised or not.
+  const RECT bounds = RestoredBoundsOnScreen(handle_);
   ProSetting.WindowTop = bounds.top;
   ProSetting.WindowLeft = bounds.left;
   ProSetting.WindowWidth = bounds.right - bounds.left;

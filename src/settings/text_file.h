@@ -17,6 +17,9 @@ enum class FileReadStatus {
 FileReadStatus ReadTextFile(const std::string& path, std::string& bytes);
 
 // Writes `bytes` to a new file beside `path` and puts it in place of `path` only when every
-// byte reached the disk. On false (disk full, folder missing or read-only, target locked...)
-// the old file, if any, is untouched and the temporary file is gone.
+// byte reached the disk; the replaced file's attributes (and on Windows its security and
+// creation time) stay. Where no file can be made beside it but `path` itself may be written,
+// `path` is rewritten in place, and on a failed write its old bytes are put back. On false
+// (disk full, folder missing or read-only, target locked...) the old file, if any, holds its
+// old bytes and the temporary file is gone.
 bool ReplaceTextFile(const std::string& path, std::string_view bytes);

@@ -339,6 +339,22 @@ TEST_F(ProSettingFileTest, AFileThatCannotBeReplacedStaysAsItWas) {
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"Quorvel.ini"});
 }
 
+TEST_F(ProSettingFileTest, AHiddenFileStaysHidden) {
+  WriteBytes(rec_.IniFileName, "[BASIC]\r\nTOP_MOST=0\r\n");
+  ASSERT_TRUE(SetFileAttributesA(rec_.IniFileName.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(GetFileAttributesA(rec_.IniFileName.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  ZProSetting rec = rec_;
+  rec.TopMost = true;
+  ASSERT_EQ(SaveProSetting(rec), IniSaveResult::kSaved);
+  const DWORD attributes = GetFileAttributesA(rec_.IniFileName.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  ZProSetting loaded = rec_;
+  ASSERT_EQ(LoadProSetting(loaded), IniLoadResult::kLoaded);
+  EXPECT_TRUE(loaded.TopMost);
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"Quorvel.ini"});
+}
+
 TEST_F(ProSettingFileTest, ADeviceIsNoSettingsFile) {
   ZProSetting rec = WithIni("NUL");
   EXPECT_EQ(LoadProSetting(rec), IniLoadResult::kUnreadable);

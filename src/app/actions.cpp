@@ -70,6 +70,8 @@ constexpr MenuDefinition kMainMenu[] = {
 constexpr CommandId kPaneMenu[] = {kEditAllSelect, kEditCopy,  kEditPaste, kSeparator,
                                    kEditFind,      kSeparator, kEditClear, kEditEditMode};
 
+constexpr CommandId kTrayMenu[] = {kViewRestore, kSeparator, kFileExit};
+
 }  // namespace
 
 std::span<const Action> AllActions() { return kActions; }
@@ -83,3 +85,4 @@ const Action* FindAction(UINT id) {
 
 std::span<const MenuDefinition> MainMenuDefinition() { return kMainMenu; }
 std::span<const CommandId> PaneMenuDefinition() { return kPaneMenu; }
+std::span<const CommandId> TrayMenuDefinition() { return kTrayMenu; }

@@ -54,3 +54,5 @@ const Action* FindAction(UINT id);
 // The menu bar, top to bottom, and the pane's context menu.
 std::span<const MenuDefinition> MainMenuDefinition();
 std::span<const CommandId> PaneMenuDefinition();
+// The tray icon's menu, without its closing "cancel" item (no command).
+std::span<const CommandId> TrayMenuDefinition();

@@ -57,6 +57,7 @@ void TZRKMainForm::Show(int show_command) { ShowWindow(handle_, show_command); }
 
 void TZRKMainForm::StartUp() {
   if (ProSetting.StartMinimize) application_.Minimize();
+  StartTipTimer();
 }
 
 LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -87,7 +88,8 @@ LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CLOSE: if (FormClose()) DestroyWindow(handle_); return 0;
     case WM_DESTROY: FormDestroy(); return 0;
     case WM_NCDESTROY: SetWindowLongPtrA(handle_, GWLP_USERDATA, 0); handle_ = nullptr; return 0;
-    case WM_SIZE: LayoutChildren(); return 0;
+    case WM_SIZE: LayoutChildren(); application_.MainWindowSized(wparam); return 0;
+    case WM_TIMER: if (wparam == kTipTimerId) ZRKMainTipTimerTimer(); return 0;
     case WM_SETFOCUS: SetFocus(ZRKRitchEdit.Handle()); return 0;
     case WM_COMMAND: if (lparam == 0) ExecuteCommand(LOWORD(wparam)); return 0;
     case WM_INITMENUPOPUP: UpdateMenuItems(reinterpret_cast<HMENU>(wparam)); return 0;
@@ -102,6 +104,7 @@ LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 void TZRKMainForm::FormCreate() {
+  CreateTrayIcon();
   DragAcceptFiles(handle_, TRUE);
 
   ZRKRitchEdit.Create(handle_, kPaneId);
@@ -118,6 +121,7 @@ void TZRKMainForm::FormCreate() {
 
   SetWindowTextA(handle_, kCaption);
   application_.SetTitle(kCaption);
+  ZRKTrayIcon->SetTipHelp(kCaption);
   RECT bounds{};
   GetWindowRect(handle_, &bounds);
   int left = bounds.left, top = bounds.top;
@@ -147,6 +151,7 @@ void TZRKMainForm::FormDestroy() {
   } catch (const std::exception& error) {
     application_.HandleException(error);
   }
+  ZRKTrayIcon.reset();
   PostQuitMessage(0);
 }
 
@@ -196,6 +201,7 @@ void TZRKMainForm::ApplySettings() {
   ApplyEditMode();
   ApplyStatusBar();
   ApplyMostTop();
+  ZRKTrayIcon->SetVisible(ProSetting.AutoTasktray);
   if (ProSetting.ExPassword) {
     SetActionState(kEditExHidemaru, ProSetting.IsHidemaru, ProSetting.IsHidemaru);
     SetActionState(kEditExEmEditor, ProSetting.IsEmEditor, ProSetting.IsEmEditor);

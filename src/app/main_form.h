@@ -13,6 +13,7 @@
 #include "app/find_dialog.h"
 #include "app/rich_edit_pane.h"
 #include "base/win_handle.h"
+#include "desktop/taskbar.h"
 #include "listing/listing_platform_win.h"
 #include "settings/pro_setting.h"
 #include "settings/pro_setting_store.h"
@@ -26,6 +27,9 @@ class TZRKMainForm {
   static constexpr int kDesignWidth = 359, kDesignHeight = 349;
   // Child control ids, so a test can find them.
   static constexpr int kPaneId = 1, kStatusBarId = 2;
+  // The first-start balloon's timer.
+  static constexpr UINT_PTR kTipTimerId = 1;
+  static constexpr UINT kTipTimerInterval = 3000;
 
   explicit TZRKMainForm(TApplication& application);
   ~TZRKMainForm();
@@ -35,7 +39,7 @@ class TZRKMainForm {
   // Registers the class and creates the window; FormCreate runs inside.
   void Create();
   void Show(int show_command);
-  // After creation: minimise when StartMinimize is set.
+  // After creation: minimise when StartMinimize is set, then StartTipTimer.
   void StartUp();
   HWND Handle() const { return handle_; }
   // Accelerators and the modeless find dialog, for the application's message loop.
@@ -81,6 +85,12 @@ class TZRKMainForm {
   void ToolOptionExecute();
   void ZRKFindDialogFind(TFindDialog& dialog);
 
+  // The tray icon (main_form_tray.cpp)
+  void CreateTrayIcon();
+  void BuildTrayMenu();
+  void StartTipTimer();
+  void ZRKMainTipTimerTimer();
+
   // The listing run (main_form.cpp)
   void WMDropFiles(HDROP drop);
 
@@ -121,6 +131,8 @@ class TZRKMainForm {
   TRichEditPane ZRKRitchEdit;
   TFindDialog ZRKFindDialog;
   ScopedMenu pane_menu_;
+  TPopupMenu ZRKTrayPopupMenu;
+  std::unique_ptr<TTrayIcon> ZRKTrayIcon;
   HACCEL accelerators_ = nullptr;
   bool status_bar_auto_hint_ = true;
   std::array<ActionState, 32> action_states_{};

@@ -94,6 +94,13 @@ void TZRKMainForm::BuildMenus() {
   pane_menu_.reset(MakeMenu(PaneMenuDefinition(), visible));
 }
 
+void TZRKMainForm::BuildTrayMenu() {
+  HMENU menu = MakeMenu(TrayMenuDefinition(), [](CommandId) { return true; });
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, 0, "キャンセル");  // only closes the menu
+  ZRKTrayPopupMenu.SetMenu(menu, handle_);
+}
+
 void TZRKMainForm::BuildAccelerators() {
   std::vector<ACCEL> table;
   for (const Action& action : AllActions()) {

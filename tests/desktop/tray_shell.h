@@ -1,0 +1,22 @@
+// What Wine's shell shows of notification icons, for tests. Without a system tray on the X
+// display, Wine's explorer shows the icons in a window of its own ("Wine System Tray", class
+// __winex11_standalone_tray) with one child window (__winex11_tray_icon) per shown icon; a
+// hidden icon has none. Balloons are tool-tip windows of the explorer's process.
+#pragma once
+
+#include <windows.h>
+
+namespace tray_shell {
+
+// Icons the shell shows now.
+int ShownIcons();
+// Whether the shell has an icon (shown or hidden) of this window and the number 1: a change
+// of nothing succeeds only for an icon it knows.
+bool ShellKnows(HWND window);
+// Adds (NIM_ADD) or removes (NIM_DELETE) an icon of `window` behind its owner's back, as
+// another program could.
+bool ForeignNotify(DWORD operation, HWND window);
+// A balloon tool tip of the shell on screen.
+bool BalloonOnScreen();
+
+}  // namespace tray_shell

@@ -1,5 +1,19 @@
 #include "app/application.h"
 
+namespace {
+TApplication* the_application = nullptr;
+}
+
+TApplication* Application() { return the_application; }
+
+TApplication::TApplication(HINSTANCE instance) : instance_(instance) {
+  if (!the_application) the_application = this;
+}
+
+TApplication::~TApplication() {
+  if (the_application == this) the_application = nullptr;
+}
+
 void TApplication::Dispatch(MSG& msg) {
   if (PreTranslateMessage && PreTranslateMessage(msg)) return;
   TranslateMessage(&msg);

@@ -11,7 +11,11 @@
 
 class TApplication {
  public:
-  explicit TApplication(HINSTANCE instance) : instance_(instance) {}
+  // The first application object made becomes the program's Application() until it goes.
+  explicit TApplication(HINSTANCE instance);
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
 
   HINSTANCE Instance() const { return instance_; }
   const std::string& Title() const { return title_; }
@@ -62,3 +66,6 @@ class TApplication {
   bool terminated_ = false;
   int exit_code_ = 0;
 };
+
+// The program's application object, or nullptr when there is none (a test program).
+TApplication* Application();

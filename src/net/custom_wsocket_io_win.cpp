@@ -1,0 +1,312 @@
+// TCustomWSocket: the send queue, receiving, and the readiness events.
+#include <winsock2.h>
+
+#include "net/custom_wsocket.h"
+#include "net/winsock_library_win.h"
+
+void TCustomWSocket::HandleSelectMessage(WPARAM wparam, LPARAM lparam) {
+  const TSocket handle = static_cast<TSocket>(wparam);
+  if (handle != handle_ || paused_) return;
+  const WORD events = WSAGETSELECTEVENT(lparam);
+  const auto error = static_cast<uint16_t>(WSAGETSELECTERROR(lparam));
+  // A handler may close the socket (or open a new one) between two of these steps; what is
+  // left of the message then belongs to a handle that is gone.
+  if ((events & FD_CONNECT) && handle == handle_) HandleConnectEvent(error);
+  if ((events & FD_READ) && handle == handle_) HandleReadEvent(error);
+  if ((events & FD_WRITE) && handle == handle_) HandleWriteEvent(error);
+  if ((events & FD_ACCEPT) && handle == handle_) HandleAcceptEvent(error);
+  if ((events & FD_CLOSE) && handle == handle_) HandleCloseEvent(error);
+}
+
+void TCustomWSocket::HandleConnectEvent(uint16_t error) {
+  if (state_ == wsConnected) return;
+  ChangeState(wsConnected);
+  NotifyConnectedStage(error);
+  if (error != 0 && state_ != wsClosed) Close();
+}
+
+void TCustomWSocket::HandleReadEvent(uint16_t error) {
+  if (state_ != wsConnected) {
+    ChangeState(wsConnected);
+    NotifyConnectedStage(error);
+  }
+  ReceiveLoop(error, component_options_);
+}
+
+void TCustomWSocket::HandleWriteEvent(uint16_t error) {
+  TryToSend();
+  if (all_sent_) NotifyDataSent(error);
+}
+
+void TCustomWSocket::HandleAcceptEvent(uint16_t error) { NotifySessionAvailable(error); }
+
+void TCustomWSocket::HandleCloseEvent(uint16_t error) {
+  if (state_ == wsConnecting) return;
+  const TSocket handle = handle_;
+  ReceiveLoop(0, component_options_ & ~wsoNoReceiveLoop);
+  if (handle_ != handle) return;  // a data handler closed it; that close reported itself
+  if (!close_invoked_) {
+    close_invoked_ = true;
+    NotifySessionClosed(error);
+  }
+  if (state_ != wsClosed) Close();
+}
+
+void TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
+  const TSocket handle = handle_;
+  for (;;) {
+    last_error_ = 0;
+    try {
+      const int32_t read_before = read_count_;
+      const bool handled = NotifyDataAvailable(error);
+      if (!handled) {
+        char scratch[1024];
+        if (handle_ == handle && DoRecv(scratch, sizeof(scratch), 0) < 0 &&
+            ErrorFromSystem() == WSAEWOULDBLOCK) {
+          last_error_ = 0;
+          break;
+        }
+      }
+      if (options & wsoNoReceiveLoop) break;
+      if (last_error_ != 0) {
+        if (last_error_ == -1) last_error_ = 0;
+        break;
+      }
+      if (handle_ != handle) break;
+      u_long waiting = 0;
+      if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) {
+        last_error_ = ErrorFromSystem();
+        break;
+      }
+      if (waiting == 0) break;
+      // A handler that leaves the data where it is would make this loop spin for ever.
+      if (handled && read_count_ == read_before) break;
+    } catch (const std::exception& exception) {
+      HandleBackgroundException(exception);
+      break;
+    }
+  }
+}
+
+void TCustomWSocket::DeleteBufferedData() { send_queue_.clear(); }
+
+void TCustomWSocket::QueueSendData(const void* data, int32_t len) {
+  if (len <= 0 || data == nullptr) return;
+  if (send_queue_.empty()) send_queue_.push_back(std::make_unique<TBuffer>(chunk_size_));
+  const char* bytes = static_cast<const char*>(data);
+  int32_t stored = send_queue_.back()->Write(bytes, len);
+  while (stored < len) {
+    send_queue_.push_back(std::make_unique<TBuffer>(chunk_size_));
+    stored += send_queue_.back()->Write(bytes + stored, len - stored);
+  }
+}
+
+int32_t TCustomWSocket::Send(const void* data, int32_t len) {
+  if (state_ != wsConnected && state_ != wsSocksConnected) {
+    ws::WSASetLastError(WSAENOTCONN);
+    SocketError("Send");
+    return -1;
+  }
+  all_sent_ = false;
+  if (len <= 0) {
+    len = 0;
+  } else {
+    QueueSendData(data, len);
+  }
+  TryToSend();
+  if (all_sent_ && handle_ != kInvalidSocket) {
+    PostMessageA(window_.get(), WM_ASYNCSELECT, handle_, MAKELONG(FD_WRITE, 0));
+  }
+  return len;
+}
+
+int32_t TCustomWSocket::SendText(const std::string& text) {
+  if (text.empty()) return 0;
+  return Send(text.data(), static_cast<int32_t>(text.size()));
+}
+
+void TCustomWSocket::TryToSend() {
+  if (handle_ == kInvalidSocket) return;
+  if (send_queue_.empty()) {
+    // Nothing queued means nothing unsent; Flush would otherwise wait for ever.
+    all_sent_ = true;
+    return;
+  }
+  const TSocket handle = handle_;
+  for (;;) {
+    TBuffer& chunk = *send_queue_.front();
+    const char* data = nullptr;
+    const int len = chunk.Peek(data);
+    if (len <= 0) {
+      if (send_queue_.size() > 1) {
+        send_queue_.pop_front();
+        continue;
+      }
+      all_sent_ = true;
+      return;
+    }
+    const int count = RawSend(data, len);
+    if (handle_ != handle || send_queue_.empty()) return;  // OnSendData closed the socket
+    if (count == 0) return;
+    if (count < 0) {
+      const int error = ErrorFromSystem();
+      if (error == WSAEWOULDBLOCK) return;
+      if (error == WSAEINVAL || error == WSAENOTSOCK || error == WSAECONNABORTED ||
+          error == WSAECONNRESET || error == WSAENOTCONN) {
+        close_invoked_ = true;
+        Close();
+        NotifySessionClosed(static_cast<uint16_t>(error));
+        return;
+      }
+      return SocketError("TryToSend failed");
+    }
+    chunk.Remove(count);
+    if (count < len) return;
+  }
+}
+
+int TCustomWSocket::RawSend(const char* data, int len) {
+  int count;
+  if (socket_type_ == SOCK_DGRAM) {
+    count = ws::sendto(handle_, data, len, send_flags_, reinterpret_cast<const sockaddr*>(&Sin()),
+                       sizeof(sockaddr_in));
+  } else {
+    count = ws::send(handle_, data, len, send_flags_);
+  }
+  if (count > 0 && OnSendData) OnSendData(this, count);
+  return count;
+}
+
+int32_t TCustomWSocket::SendTo(const sockaddr_in& to, int to_len, const void* data, int32_t len) {
+  const int count = ws::sendto(handle_, static_cast<const char*>(data), len, send_flags_,
+                               reinterpret_cast<const sockaddr*>(&to), to_len);
+  if (count > 0 && OnSendData) OnSendData(this, count);
+  if (all_sent_ && socket_type_ == SOCK_DGRAM) {
+    PostMessageA(window_.get(), WM_ASYNCSELECT, handle_, MAKELONG(FD_WRITE, 0));
+  }
+  return count;
+}
+
+void TCustomWSocket::Flush() {
+  while (handle_ != kInvalidSocket && !all_sent_) {
+    TryToSend();
+    PumpMessages();
+  }
+}
+
+int TCustomWSocket::DoRecv(char* buffer, int size, int flags) {
+  return ws::recv(handle_, buffer, size, flags);
+}
+
+int TCustomWSocket::DoRecvFrom(char* buffer, int size, int flags, sockaddr_in* from,
+                               int* from_len) {
+  return ws::recvfrom(handle_, buffer, size, flags, reinterpret_cast<sockaddr*>(from), from_len);
+}
+
+int32_t TCustomWSocket::Receive(void* buffer, int32_t size) {
+  const int count = DoRecv(static_cast<char*>(buffer), size, 0);
+  if (count < 0) {
+    last_error_ = ErrorFromSystem();
+  } else {
+    read_count_ += count;
+  }
+  return count;
+}
+
+int32_t TCustomWSocket::ReceiveFrom(void* buffer, int32_t size, sockaddr_in& from, int& from_len) {
+  const int count = DoRecvFrom(static_cast<char*>(buffer), size, 0, &from, &from_len);
+  if (count < 0) {
+    last_error_ = ErrorFromSystem();
+  } else {
+    read_count_ += count;
+  }
+  return count;
+}
+
+std::string TCustomWSocket::ReceiveText() {
+  int32_t waiting = RcvdCount();
+  if (waiting < 0) return std::string();
+  if (waiting == 0) waiting = 255;
+  std::string text(static_cast<std::size_t>(waiting), '\0');
+  const int32_t count = Receive(text.data(), waiting);
+  if (count <= 0) return std::string();
+  text.resize(static_cast<std::size_t>(count));
+  return text;
+}
+
+int32_t TCustomWSocket::GetRcvdCount() {
+  u_long waiting = 0;
+  if (handle_ == kInvalidSocket || ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) {
+    if (handle_ == kInvalidSocket) ws::WSASetLastError(WSAENOTSOCK);
+    SocketError("ioctlSocket");
+    return -1;
+  }
+  return static_cast<int32_t>(waiting);
+}
+
+void TCustomWSocket::WaitUntilClosed() {
+  while (handle_ != kInvalidSocket && state_ != wsClosed) {
+    PumpMessages();
+    if (handle_ == kInvalidSocket) break;
+    u_long waiting = 0;
+    if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) break;
+    if (waiting > 0) NotifyDataAvailable(0);
+    if (handle_ == kInvalidSocket) break;
+    char probe;
+    if (DoRecv(&probe, 0, 0) < 0) {
+      const int error = ErrorFromSystem();
+      if (error != WSAEWOULDBLOCK) {
+        last_error_ = error;
+        break;
+      }
+    }
+    PumpMessages();
+  }
+}
+
+std::string TCustomWSocket::GetPeerAddr() {
+  if (state_ != wsConnected) return "error";
+  sockaddr_in peer{};
+  int len = sizeof(peer);
+  if (ws::getpeername(handle_, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+    SocketError("GetPeerAddr");
+    return "error";
+  }
+  return DottedAddressText(peer.sin_addr.s_addr);
+}
+
+std::string TCustomWSocket::GetPeerPort() {
+  if (state_ != wsConnected) return "error";
+  sockaddr_in peer{};
+  int len = sizeof(peer);
+  if (ws::getpeername(handle_, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+    SocketError("GetPeerPort");
+    return "error";
+  }
+  return std::to_string(ws::ntohs(peer.sin_port));
+}
+
+int TCustomWSocket::GetPeerSockAddr(sockaddr_in& addr, int& len) {
+  if (state_ != wsConnected) return -1;
+  return ws::getpeername(handle_, reinterpret_cast<sockaddr*>(&addr), &len);
+}
+
+int TCustomWSocket::GetSockAddr(sockaddr_in& addr, int& len) {
+  return ws::getsockname(handle_, reinterpret_cast<sockaddr*>(&addr), &len);
+}
+
+std::string TCustomWSocket::GetBoundAddr() {
+  if (state_ != wsBound && state_ != wsConnected && state_ != wsListening) return "error";
+  sockaddr_in local{};
+  int len = sizeof(local);
+  if (GetSockAddr(local, len) != 0) return "error";
+  return DottedAddressText(local.sin_addr.s_addr);
+}
+
+std::string TCustomWSocket::GetBoundPort() {
+  if (state_ != wsBound && state_ != wsConnected && state_ != wsListening) return "error";
+  sockaddr_in local{};
+  int len = sizeof(local);
+  if (GetSockAddr(local, len) != 0) return "error";
+  return std::to_string(ws::ntohs(local.sin_port));
+}

@@ -1,0 +1,10 @@
+// TWSocket: the socket component the program uses. It adds no behaviour of its own; include
+// this header to get the whole socket with its layers.
+#pragma once
+
+#include "net/custom_wsocket.h"
+
+class TWSocket : public TCustomWSocket {
+ public:
+  TWSocket() = default;
+};

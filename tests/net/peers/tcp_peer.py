@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""TCP peers for the socket tests, all on 127.0.0.1, one port per behaviour.
+
+    tcp_peer.py --base PORT --pidfile FILE   starts them in the background and returns once
+                                             every port listens; kill the pid to stop them.
+
+Ports, counted from PORT:
+  +0 echo       sends back every byte it receives, until the client closes
+  +1 silent     accepts and never reads or writes (a peer whose buffers fill up)
+  +2 burst      sends BURST_BYTES of a known pattern at once, then closes
+  +3 reset      accepts and resets the connection at once
+  +4 close-n    reads CLOSE_AFTER bytes, then closes
+"""
+import argparse
+import os
+import socket
+import socketserver
+import struct
+import sys
+import threading
+
+BURST_BYTES = 200_000
+CLOSE_AFTER = 10
+
+
+def pattern(n):
+    return bytes((i * 7 + 3) & 0xFF for i in range(n))
+
+
+class Echo(socketserver.BaseRequestHandler):
+    def handle(self):
+        while True:
+            data = self.request.recv(65536)
+            if not data:
+                return
+            self.request.sendall(data)
+
+
+class Silent(socketserver.BaseRequestHandler):
+    def handle(self):
+        # Holds the connection open without reading until the peer process is stopped.
+        self.server.stop.wait(600)
+
+
+class Burst(socketserver.BaseRequestHandler):
+    def handle(self):
+        self.request.sendall(pattern(BURST_BYTES))
+        self.request.shutdown(socket.SHUT_WR)
+        # Keep the socket open until the client closes, so the close is graceful on our side.
+        while self.request.recv(65536):
+            pass
+
+
+class Reset(socketserver.BaseRequestHandler):
+    def handle(self):
+        self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.request.close()
+
+
+class CloseAfter(socketserver.BaseRequestHandler):
+    def handle(self):
+        got = 0
+        while got < CLOSE_AFTER:
+            data = self.request.recv(CLOSE_AFTER - got)
+            if not data:
+                break
+            got += len(data)
+
+
+class Server(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--base", type=int, required=True)
+    parser.add_argument("--pidfile", required=True)
+    args = parser.parse_args()
+
+    stop = threading.Event()
+    servers = []
+    for offset, handler in enumerate([Echo, Silent, Burst, Reset, CloseAfter]):
+        server = Server(("127.0.0.1", args.base + offset), handler)
+        server.stop = stop
+        servers.append(server)
+
+    pid = os.fork()
+    if pid:
+        with open(args.pidfile, "w") as f:
+            f.write(f"{pid}\n")
+        return 0
+    os.setsid()
+    devnull = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(devnull, fd)
+    threads = [threading.Thread(target=s.serve_forever, daemon=True) for s in servers]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -234,7 +234,9 @@ void TCustomWSocket::SetSendFlags(int value) {
 void TCustomWSocket::ChangeState(TSocketState new_state) {
   const TSocketState old_state = state_;
   state_ = new_state;
-  if (old_state != new_state) NotifyChangeState(old_state, new_state);
+  // A socket being destroyed calls nobody: its owner, whose handlers these are, is usually
+  // going away as well.
+  if (old_state != new_state && !destroying_) NotifyChangeState(old_state, new_state);
 }
 
 int TCustomWSocket::ErrorFromSystem() { return ws::WSAGetLastError(); }

@@ -146,22 +146,31 @@ class WineVersionOverride {
  public:
   explicit WineVersionOverride(const char* version) {
     if (!version) return;
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_,
+                        &disposition) != ERROR_SUCCESS) {
+      key_ = nullptr;
       return;
     }
-    set_ = RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+    created_key_ = disposition == REG_CREATED_NEW_KEY;
+    set_ = RegSetValueExA(key_, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
                           static_cast<DWORD>(strlen(version) + 1)) == ERROR_SUCCESS;
-    RegCloseKey(key);
   }
-  ~WineVersionOverride() { RegDeleteKeyA(HKEY_CURRENT_USER, kKey); }
+  // Takes away only what it added.
+  ~WineVersionOverride() {
+    if (!key_) return;
+    if (set_) RegDeleteValueA(key_, "Version");
+    RegCloseKey(key_);
+    if (created_key_) RegDeleteKeyA(HKEY_CURRENT_USER, kKey);
+  }
   WineVersionOverride(const WineVersionOverride&) = delete;
   WineVersionOverride& operator=(const WineVersionOverride&) = delete;
   bool set() const { return set_; }
 
  private:
   static constexpr const char* kKey = "Software\\Wine\\AppDefaults\\Quorvel.exe";
+  HKEY key_ = nullptr;
+  bool created_key_ = false;
   bool set_ = false;
 };
 

@@ -57,7 +57,10 @@ void TApplication::Restore() {
 }
 
 void TApplication::HideTaskbarButton() {
-  if (main_window_) ShowWindow(main_window_, SW_HIDE);
+  // Queued rather than done at once: called while the window is being minimised, a direct
+  // hide leaves the window half hidden, and under Wine the unfinished minimise then
+  // brings the window back.
+  if (main_window_) ShowWindowAsync(main_window_, SW_HIDE);
 }
 
 void TApplication::MainWindowSized(WPARAM size_type) {

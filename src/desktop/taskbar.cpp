@@ -270,15 +270,7 @@ void TTrayIcon::ApplicationMinimize() {
   if (visible_ && minimized_) ShowTrayIcon();
   // The taskbar button goes only while the icon is there to bring the window back: a shell
   // that refused the icon leaves the window on the taskbar.
-  // Hidden once the minimise is complete: a window hidden while it is being minimised comes
-  // back into view later (seen under Wine).
   if (visible_ && hide_on_taskbar_ && task_tray_icon_->Visible()) {
-    PostMessageA(task_tray_icon_->WindowHandle(), kTrayHideTaskbarMessage, 0, 0);
-  }
-}
-
-void TTrayIcon::HideTaskbarButton() {
-  if (application_.IsMinimized() && visible_ && hide_on_taskbar_ && task_tray_icon_->Visible()) {
     application_.HideTaskbarButton();
   }
 }
@@ -304,9 +296,6 @@ LRESULT TTrayIcon::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case kTrayAnimationMessage:
       AnimationStep();
-      return 0;
-    case kTrayHideTaskbarMessage:
-      HideTaskbarButton();
       return 0;
     case WM_QUERYENDSESSION:
       return 1;

@@ -161,7 +161,6 @@ class TTrayIcon {
   void AnimationStep();
   void ApplicationMinimize();
   void ApplicationRestore();
-  void HideTaskbarButton();
   void SetMenu(TPopupMenu*& slot, TPopupMenu* menu);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void TrayNotification(WPARAM wparam, LPARAM lparam);

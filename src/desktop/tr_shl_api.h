@@ -24,11 +24,10 @@
 // Message numbers of the hidden window. The shell's notifications and the layer's own
 // (enter, leave, click) arrive as kTrayCallbackMessage with the event in the second
 // parameter; the owner learns of a restarted taskbar through kTaskbarRestartMessage.
-constexpr UINT kTrayCallbackMessage = WM_USER + 200;     // 1224
-constexpr UINT kTaskbarRestartMessage = WM_USER + 220;   // 1244
-constexpr UINT kTrayLeaveCheckMessage = WM_USER + 201;   // from the polling thread
-constexpr UINT kTrayAnimationMessage = WM_USER + 221;    // from the animation thread
-constexpr UINT kTrayHideTaskbarMessage = WM_USER + 222;  // the owner's, after a minimise
+constexpr UINT kTrayCallbackMessage = WM_USER + 200;    // 1224
+constexpr UINT kTaskbarRestartMessage = WM_USER + 220;  // 1244
+constexpr UINT kTrayLeaveCheckMessage = WM_USER + 201;  // from the polling thread
+constexpr UINT kTrayAnimationMessage = WM_USER + 221;   // from the animation thread
 constexpr LPARAM kTrayMouseEnter = 1234;
 constexpr LPARAM kTrayMouseLeave = 1235;
 constexpr LPARAM kTrayMouseClick = 1236;  // first parameter: the button (0, 1, 2)

@@ -123,9 +123,13 @@ TEST_F(TrayTest, DoubleClickOnTheIconRestores) {
   EXPECT_TRUE(Iconic(false));
   EXPECT_TRUE(ShellKnows(tray)) << "hidden, still registered";
   EXPECT_TRUE(e2e::WaitUntil([&] { return ShownIcons() == before; }, 5000));
-  // And again: minimise, restore.
+  // And again: minimise, restore. The second minimise stays in the tray (it once bounced
+  // back under Wine half a second later).
   Minimise();
   EXPECT_TRUE(e2e::WaitUntil([&] { return ShownIcons() == before + 1; }, 5000));
+  Sleep(1500);
+  EXPECT_TRUE(IsIconic(main_));
+  EXPECT_FALSE(IsWindowVisible(main_));
   Shell(tray, WM_LBUTTONDBLCLK);
   e2e::Sync(main_);
   EXPECT_TRUE(Shown(true));

@@ -29,7 +29,8 @@ std::optional<std::string_view> HttpReceiveBuffer::TakeLine() {
     return std::nullopt;
   }
   std::string_view line = held.substr(0, lf);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  last_line_cr_ = !line.empty() && line.back() == '\r';
+  if (last_line_cr_) line.remove_suffix(1);
   start_ += lf + 1;
   return line;
 }

@@ -30,6 +30,8 @@ class HttpReceiveBuffer {
   // The first complete line (without its LF, and without a CR right before it), removed from
   // the buffer. The view stays valid until the next call that changes the buffer.
   std::optional<std::string_view> TakeLine();
+  // The line end of the line TakeLine returned last: "\r\n" or "\n".
+  const char* LastLineEnd() const { return last_line_cr_ ? "\r\n" : "\n"; }
 
   std::string_view Held() const { return {data_ + start_, held_ - start_}; }
   // Drops `count` bytes from the front (at most what is held).
@@ -43,4 +45,5 @@ class HttpReceiveBuffer {
   char data_[kCapacity + 1] = {};
   std::size_t start_ = 0;  // bytes before start_ were taken already
   std::size_t held_ = 0;   // end of the held bytes
+  bool last_line_cr_ = false;
 };

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Answers that no real server gives on demand, one per request path, on 127.0.0.1.
+
+Usage: raw_server.py PORT. Every answer is written as raw bytes; most close the connection
+after it. /echo answers with the request header it received, so tests can read what the
+client sent.
+"""
+import socketserver
+import sys
+import time
+
+CHUNKED_BODY = (b"1A\r\n" + b"a" * 0x1A + b"\r\n" + b"10\r\n" + b"b" * 0x10 + b"\r\n0\r\n\r\n")
+LONG_LINE = b"X-Long: " + b"L" * 9000
+
+
+def answer(method, path, header, body):
+    """(bytes to send, then close?, extra action)"""
+    if path == "/continue":
+        return (b"HTTP/1.1 100 Continue\r\n\r\n"
+                b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello")
+    if path == "/chunked":
+        return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                CHUNKED_BODY)
+    if path == "/chunked-caps":
+        return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\nConnection: close\r\n\r\n" +
+                CHUNKED_BODY)
+    if path == "/until-close":
+        return b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + b"z" * 3000
+    if path == "/head500":
+        return b"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + (
+            b"" if method == "HEAD" else b"h" * 500)
+    if path == "/204":
+        return b"HTTP/1.1 204 No Content\r\n\r\n"
+    if path == "/304":
+        return b"HTTP/1.1 304 Not Modified\r\n\r\n"
+    if path == "/short":
+        return b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + b"s" * 40
+    if path == "/html":
+        return b"<HTML><BODY>no header</BODY></HTML>\r\nline two\r\n"
+    if path == "/long-header":
+        return (b"HTTP/1.0 200 OK\r\n" + LONG_LINE + b"\r\nContent-Length: 5\r\n\r\nfive!")
+    if path == "/range":
+        return (b"HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 10-19/100\r\n"
+                b"Accept-Ranges: bytes\r\nContent-Length: 10\r\n\r\n0123456789")
+    if path == "/cookie":
+        return (b"HTTP/1.0 200 OK\r\nSet-Cookie: session=abc; path=/\r\n"
+                b"Content-Length: 2\r\n\r\nok")
+    if path == "/bad-status":
+        return b"HTTP/1.1 2x0 Odd\r\nContent-Length: 2\r\n\r\nok"
+    if path == "/basic":
+        if header.get("authorization") == "Basic YWxpY2U6czNjcmV0":  # alice:s3cret
+            return b"HTTP/1.0 200 OK\r\nContent-Length: 7\r\n\r\nwelcome"
+        return (b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+                b"Content-Length: 6\r\n\r\ndenied")
+    if path == "/echo":
+        return b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + header["raw"] + body
+    return b"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"
+
+
+class Handler(socketserver.StreamRequestHandler):
+    def handle(self):
+        self.connection.settimeout(30)
+        try:
+            raw = b""
+            line = self.rfile.readline(65536)
+            if not line:
+                return
+            raw += line
+            header = {}
+            while True:
+                h = self.rfile.readline(65536)
+                if not h:
+                    return
+                raw += h
+                if h in (b"\r\n", b"\n"):
+                    break
+                name, _, value = h.decode("latin-1").partition(":")
+                header[name.strip().lower()] = value.strip()
+            header["raw"] = raw
+            body = b""
+            length = int(header.get("content-length", "0") or 0)
+            if length:
+                body = self.rfile.read(length)
+            method, path = line.decode("latin-1").split()[:2]
+            path = path.split("?")[0]
+            if path == "/silent":  # says nothing until the client gives up
+                deadline = time.time() + 30
+                while time.time() < deadline and self.rfile.read(1):
+                    pass
+                return
+            if path == "/trickle":  # ten pieces a tenth of a second apart
+                self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 10000\r\n\r\n")
+                for _ in range(10):
+                    self.wfile.write(b"p" * 1000)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+                return
+            if path == "/slow":  # a long body, trickled
+                self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n")
+                for _ in range(300):
+                    self.wfile.write(b"t" * 1000)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+                return
+            self.wfile.write(answer(method, path, header, body))
+            self.wfile.flush()
+            if path == "/head500" and method == "HEAD":
+                time.sleep(2)  # the connection stays open: the client must not wait for a body
+        except (OSError, ValueError):
+            pass
+
+
+class Server(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+if __name__ == "__main__":
+    with Server(("127.0.0.1", int(sys.argv[1])), Handler) as server:
+        server.serve_forever()

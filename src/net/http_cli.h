@@ -160,6 +160,7 @@ class THttpCli : public TObject {
 
   // Receiving.
   void SocketDataAvailable(std::uint16_t error);
+  bool ReceiveOnce(std::uint16_t error);
   void HeaderLine(std::string_view line);
   void FirstLine(std::string_view line);
   void HeaderField(std::string_view line);

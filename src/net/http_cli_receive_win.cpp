@@ -10,27 +10,43 @@ constexpr char kRelocationLimitNote[] = " (relocation not followed: limit of 20 
 }  // namespace
 
 void THttpCli::SocketDataAvailable(std::uint16_t error) {
+  // While a body streams in, receives follow each other until one gets nothing: each round
+  // through the socket's notification costs more than the data handling.
+  const unsigned serial = request_serial_;
+  while (ReceiveOnce(error)) {
+    if (serial != request_serial_ || !connected_ || state_ != hsWaitingBody || document_ended_) {
+      return;
+    }
+  }
+}
+
+// One receive and the handling of what it brought; true when it brought something.
+bool THttpCli::ReceiveOnce(std::uint16_t error) {
   TWSocket& socket = *CtrlSocket;
+  bool filled = false;
   if (receive_.Full()) {
     char probe[HttpReceiveBuffer::kOverflowProbe];
     const std::int32_t count = socket.Receive(probe, sizeof probe);
-    if (count <= 0 || !receive_.TakeOverflow({probe, static_cast<std::size_t>(count)})) return;
+    if (count <= 0 || !receive_.TakeOverflow({probe, static_cast<std::size_t>(count)})) {
+      return false;
+    }
   } else {
     char* space = receive_.FreeSpace();
-    const std::int32_t count =
-        socket.Receive(space, static_cast<std::int32_t>(receive_.FreeCount()));
-    if (count <= 0) return;
+    const auto wanted = static_cast<std::int32_t>(receive_.FreeCount());
+    const std::int32_t count = socket.Receive(space, wanted);
+    if (count <= 0) return false;
     receive_.Commit(static_cast<std::size_t>(count));
+    filled = true;  // more may be waiting: the loop ends with a receive that gets nothing
   }
   if (state_ == hsReady || request_done_) {
     receive_.Clear();  // nothing asked for it
-    return;
+    return false;
   }
 
   const unsigned serial = request_serial_;
   while (state_ != hsWaitingBody) {
     const std::optional<std::string_view> line = receive_.TakeLine();
-    if (!line) return;
+    if (!line) return filled;
     if (state_ == hsWaitingHeader) {
       if (line_handler_ == LineHandler::kHeader) {
         HeaderLine(*line);
@@ -42,15 +58,16 @@ void THttpCli::SocketDataAvailable(std::uint16_t error) {
       if (OnDataPush) OnDataPush(this, error);
     }
     // A handler may have ended the request or closed the connection.
-    if (serial != request_serial_ || !connected_ || state_ == hsReady) return;
+    if (serial != request_serial_ || !connected_ || state_ == hsReady) return false;
   }
 
   if (request_type_ == rqHead) {
     receive_.Clear();
     socket.Abort();
-    return;
+    return false;
   }
   DeliverHeldBody();
+  return filled;
 }
 
 void THttpCli::DeliverHeldBody() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -635,6 +636,33 @@ TEST(THttpCli, PutToNginx) {
   c.http.URL = kNginx + "/put/new.txt";
   c.http.Get();
   EXPECT_EQ(c.doc.Bytes(), "put body\n");
+}
+
+}  // namespace
+
+namespace {
+
+// https through an HTTP proxy: the client asks for a tunnel and hands the proxy's answer lines
+// to OnDataPush; without TLS it goes no further by itself. (tinyproxy refuses the tunnel without
+// credentials and closes, which ends the request.)
+TEST(THttpCli, ConnectThroughProxyForHttps) {
+  Client c;
+  c.http.Proxy = kTinyproxy;
+  c.http.URL = "https://127.0.0.1:21400/small.txt";
+  std::vector<std::string> sent, pushed;
+  c.http.OnCommand = [&](TObject*, std::string& s) { sent.push_back(s); };
+  c.http.OnDataPush = [&](TObject*, std::uint16_t) { pushed.push_back(c.http.DataPushLine()); };
+  c.http.StartRequest(rqGet);
+  std::vector<THttpState> states;
+  c.http.OnStateChange = [&](TObject*) { states.push_back(c.http.State()); };
+  ASSERT_TRUE(PumpUntil([&] { return c.done == 1; }));
+  const std::vector<std::string> expected = {"CONNECT 127.0.0.1:21400 HTTP/1.0", ""};
+  EXPECT_EQ(sent, expected);
+  ASSERT_FALSE(pushed.empty());
+  EXPECT_EQ(pushed.front().substr(0, 13), "HTTP/1.0 407 ");
+  EXPECT_NE(std::find(states.begin(), states.end(), hsWaitingProxyConnect), states.end());
+  EXPECT_EQ(c.http.State(), hsReady);
+  EXPECT_TRUE(c.doc.Bytes().empty());
 }
 
 }  // namespace

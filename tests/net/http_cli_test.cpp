@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "base/stream.h"
 #include "socket_test_support.h"
 
@@ -237,15 +239,20 @@ TEST(THttpCli, BusyWhileARequestRuns) {
 }
 
 TEST(THttpCli, SynchronousRequestKeepsTimersRunning) {
-  static int ticks = 0;
-  ticks = 0;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
-  Client c;
-  c.http.URL = kRaw + "/trickle";  // about a second
-  c.http.Get();
-  KillTimer(nullptr, timer);
-  EXPECT_EQ(c.doc.Bytes(), std::string(10000, 'p'));
-  EXPECT_GT(ticks, 5);
+  // Waiting through the program's application object, and without one (a bare thread).
+  for (bool with_application : {true, false}) {
+    std::unique_ptr<TApplication> application;
+    if (with_application) application = std::make_unique<TApplication>(GetModuleHandleA(nullptr));
+    static int ticks = 0;
+    ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+    Client c;
+    c.http.URL = kRaw + "/trickle";  // about a second
+    c.http.Get();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(c.doc.Bytes(), std::string(10000, 'p')) << with_application;
+    EXPECT_GT(ticks, 5) << with_application;
+  }
 }
 
 // Answers of the scripted raw server: status, body, and what the client made of them.

@@ -139,6 +139,7 @@ class THttpCli : public TObject {
   void Abort();
 
  private:
+  std::function<void(TObject*, std::uint16_t)> Guarded(void (THttpCli::*handler)(std::uint16_t));
   static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
   void HandleWindowMessage(UINT msg, WPARAM wparam);
   void PostToSelf(UINT msg);

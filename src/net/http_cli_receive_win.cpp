@@ -116,7 +116,9 @@ void THttpCli::DocumentPiece(std::string_view data) {
   if (data.empty()) return;
   const auto count = static_cast<std::int32_t>(data.size());
   received_bytes_ += count;
-  if (DocStream) DocStream->Write(data.data(), count);
+  if (DocStream && DocStream->Write(data.data(), count) != count) {
+    throw EHttpException("The document could not be written", 404);
+  }
   if (OnDocData) OnDocData(this, data.data(), count);
 }
 

@@ -32,11 +32,11 @@ THttpCli::THttpCli() : CtrlSocket(std::make_unique<TWSocket>()) {
   SetWindowLongPtrA(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
 
   TWSocket& socket = *CtrlSocket;
-  socket.OnSessionConnected = [this](TObject*, std::uint16_t e) { SocketSessionConnected(e); };
-  socket.OnDataAvailable = [this](TObject*, std::uint16_t e) { SocketDataAvailable(e); };
-  socket.OnSessionClosed = [this](TObject*, std::uint16_t e) { SocketSessionClosed(e); };
-  socket.OnDataSent = [this](TObject*, std::uint16_t e) { SocketDataSent(e); };
-  socket.OnDnsLookupDone = [this](TObject*, std::uint16_t e) { SocketDnsLookupDone(e); };
+  socket.OnSessionConnected = Guarded(&THttpCli::SocketSessionConnected);
+  socket.OnDataAvailable = Guarded(&THttpCli::SocketDataAvailable);
+  socket.OnSessionClosed = Guarded(&THttpCli::SocketSessionClosed);
+  socket.OnDataSent = Guarded(&THttpCli::SocketDataSent);
+  socket.OnDnsLookupDone = Guarded(&THttpCli::SocketDnsLookupDone);
   socket.OnError = [this](TObject*) {
     if (OnSocketError) OnSocketError(this);
   };
@@ -52,6 +52,20 @@ THttpCli::~THttpCli() {
   socket.OnDnsLookupDone = nullptr;
   socket.OnError = nullptr;
   if (window_) SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
+}
+
+// A socket event handler that ends the request with the text of an exception escaping it (a
+// handler of the caller's, a stream that failed), instead of leaving it to the socket, which
+// would only drop the connection and let the request end as if the answer were complete.
+std::function<void(TObject*, std::uint16_t)> THttpCli::Guarded(
+    void (THttpCli::*handler)(std::uint16_t)) {
+  return [this, handler](TObject*, std::uint16_t error) {
+    try {
+      (this->*handler)(error);
+    } catch (const std::exception& e) {
+      FailRequest(0, e.what());
+    }
+  };
 }
 
 LRESULT CALLBACK THttpCli::WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -673,3 +673,50 @@ TEST(THttpCli, ConnectThroughProxyForHttps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document stream that takes only so many bytes, as a full disk would.
+class FullStream : public TMemoryStream {
+ public:
+  explicit FullStream(std::int64_t room) : room_(room) {}
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, room_ - Size()));
+    return TMemoryStream::Write(buffer, std::max(n, 0));
+  }
+
+ private:
+  std::int64_t room_;
+};
+
+// A document that cannot be stored, or a handler that fails, ends the request as a failure
+// instead of letting it look complete.
+TEST(THttpCli, FailedWriteOrHandlerEndsTheRequest) {
+  for (bool handler_fails : {false, true}) {
+    Client c;
+    FullStream full(100000);
+    if (handler_fails) {
+      c.http.OnDocData = [](TObject*, const void*, std::int32_t) {
+        throw QuorvelError("handler gave up");
+      };
+    } else {
+      c.http.DocStream = &full;
+    }
+    c.http.URL = kNginx + "/big.bin";
+    ASSERT_TRUE(c.Run(rqGet));
+    PumpFor(200);
+    EXPECT_EQ(c.done, 1);
+    EXPECT_EQ(c.http.ResponseStatus(), 404);
+    EXPECT_EQ(c.http.ResponseReason(),
+              handler_fails ? "handler gave up" : "The document could not be written");
+    EXPECT_EQ(c.http.State(), hsReady);
+    try {
+      c.http.Get();
+      ADD_FAILURE();
+    } catch (const EHttpException& e) {
+      EXPECT_EQ(e.ErrorCode(), 404);
+    }
+  }
+}
+
+}  // namespace

@@ -11,7 +11,7 @@
 #include "app/actions.h"
 #include "app/application.h"
 #include "app/find_dialog.h"
-#include "app/rich_edit_pane.h"
+#include "app/text_pane.h"
 #include "base/win_handle.h"
 #include "desktop/taskbar.h"
 #include "listing/listing_platform_win.h"
@@ -128,7 +128,7 @@ class TZRKMainForm {
   TApplication& application_;
   HWND handle_ = nullptr;
   HWND status_bar_ = nullptr;
-  TRichEditPane ZRKRitchEdit;
+  TTextPane ZRKRitchEdit;
   TFindDialog ZRKFindDialog;
   ScopedMenu pane_menu_;
   TPopupMenu ZRKTrayPopupMenu;

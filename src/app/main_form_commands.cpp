@@ -194,13 +194,11 @@ void TZRKMainForm::ZRKFindDialogFind(TFindDialog& dialog) {
   ZRKRitchEdit.GetSelection(start, end);
   const LONG from = (start == end) ? 0 : end;
   const std::string text = dialog.FindText();
-  const LONG found = ZRKRitchEdit.FindForward(text, from);
+  LONG match_end = 0;
+  const LONG found = ZRKRitchEdit.FindForward(text, from, &match_end);
   if (found < 0) return;
   SetFocus(ZRKRitchEdit.Handle());
-  // The match's length in the control's characters, not in Shift-JIS bytes.
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-  ZRKRitchEdit.SetSelection(found, found + length);
+  ZRKRitchEdit.SetSelection(found, match_end);
 }
 
 void TZRKMainForm::EditEditModeExecute() {

@@ -23,12 +23,12 @@ std::size_t ColumnOf(std::string_view line, std::size_t byte) {
   return column;
 }
 
-std::size_t ByteAtColumn(std::string_view line, std::size_t column) {
+std::size_t ByteAtX(std::string_view line, long long x, long long column_width) {
   std::size_t at_column = 0;
   for (std::size_t at = 0; at < line.size(); at += CharLengthInLine(line, at)) {
     const std::size_t width = CharColumns(line, at, at_column);
     // Nearer to the character's left edge than to its right one: before it.
-    if (2 * column < 2 * at_column + width) return at;
+    if (2 * x < static_cast<long long>(2 * at_column + width) * column_width) return at;
     at_column += width;
   }
   return line.size();
@@ -116,7 +116,8 @@ std::size_t PaneEditor::VerticalTarget(std::size_t lines, bool down) {
   const Location at = text_.Locate(caret_);
   if (desired_column_ == kNoPosition) desired_column_ = ColumnOf(text_.Line(at.line), at.byte);
   const std::size_t last = text_.LineCount() - 1;
-  const std::size_t line = down ? std::min(last, at.line + lines) : at.line - std::min(at.line, lines);
+  const std::size_t line =
+      down ? std::min(last, at.line + lines) : at.line - std::min(at.line, lines);
   return text_.PositionOf({line, ByteAtColumn(text_.Line(line), desired_column_)});
 }
 
@@ -128,21 +129,43 @@ void PaneEditor::Move(Motion motion, bool extend, std::size_t page_lines) {
   switch (motion) {
     case Motion::kLeft:
       // A selection collapses to its edge first, as edit boxes do.
-      if (HasSelection() && !extend) target = SelectionStart();
-      else target = caret_ > 0 ? caret_ - 1 : 0;
+      if (HasSelection() && !extend)
+        target = SelectionStart();
+      else
+        target = caret_ > 0 ? caret_ - 1 : 0;
       break;
     case Motion::kRight:
-      if (HasSelection() && !extend) target = SelectionEnd();
-      else target = std::min(caret_ + 1, length);
+      if (HasSelection() && !extend)
+        target = SelectionEnd();
+      else
+        target = std::min(caret_ + 1, length);
       break;
-    case Motion::kWordLeft: target = WordLeft(caret_); break;
-    case Motion::kWordRight: target = WordRight(caret_); break;
-    case Motion::kLineStart: target = text_.LineStart(line); break;
-    case Motion::kLineEnd: target = text_.LineStart(line) + text_.LineLength(line); break;
-    case Motion::kTextStart: target = 0; break;
-    case Motion::kTextEnd: target = length; break;
-    case Motion::kUp: target = VerticalTarget(1, false); vertical = true; break;
-    case Motion::kDown: target = VerticalTarget(1, true); vertical = true; break;
+    case Motion::kWordLeft:
+      target = WordLeft(caret_);
+      break;
+    case Motion::kWordRight:
+      target = WordRight(caret_);
+      break;
+    case Motion::kLineStart:
+      target = text_.LineStart(line);
+      break;
+    case Motion::kLineEnd:
+      target = text_.LineStart(line) + text_.LineLength(line);
+      break;
+    case Motion::kTextStart:
+      target = 0;
+      break;
+    case Motion::kTextEnd:
+      target = length;
+      break;
+    case Motion::kUp:
+      target = VerticalTarget(1, false);
+      vertical = true;
+      break;
+    case Motion::kDown:
+      target = VerticalTarget(1, true);
+      vertical = true;
+      break;
     case Motion::kPageUp:
       target = VerticalTarget(std::max<std::size_t>(page_lines, 1), false);
       vertical = true;
@@ -203,6 +226,10 @@ void PaneEditor::SetText(std::string_view text) {
   if (!text.empty()) text_.Replace(0, 0, text);
   anchor_ = caret_ = 0;
   desired_column_ = kNoPosition;
+  ForgetHistory();
+}
+
+void PaneEditor::ForgetHistory() {
   undo_.clear();
   redo_.clear();
   group_open_ = false;
@@ -235,7 +262,8 @@ void PaneEditor::Record(Change change) {
           return;
         }
         break;
-      case EditKind::kOther: break;
+      case EditKind::kOther:
+        break;
     }
   }
   group_open_ = change.kind != EditKind::kOther;

@@ -17,9 +17,12 @@ namespace pane {
 inline constexpr std::size_t kTabColumns = 8;
 // The column at which the character starting at `byte` begins.
 std::size_t ColumnOf(std::string_view line, std::size_t byte);
-// The character boundary nearest to `column` (a click on a character's right half lands
-// after it); past the line's end, the end.
-std::size_t ByteAtColumn(std::string_view line, std::size_t column);
+// The character boundary nearest to `x`, with columns `column_width` wide (a click on a
+// character's right half lands after it); past the line's end, the end.
+std::size_t ByteAtX(std::string_view line, long long x, long long column_width);
+inline std::size_t ByteAtColumn(std::string_view line, std::size_t column) {
+  return ByteAtX(line, static_cast<long long>(column), 1);
+}
 // Columns of the whole line.
 inline std::size_t LineColumns(std::string_view line) { return ColumnOf(line, line.size()); }
 
@@ -28,8 +31,18 @@ enum class CharClass { kSpace, kAlnum, kPunct, kHiragana, kKatakana, kKanji, kWi
 CharClass ClassOf(std::string_view line, std::size_t byte);
 
 enum class Motion {
-  kLeft, kRight, kWordLeft, kWordRight, kLineStart, kLineEnd, kTextStart, kTextEnd,
-  kUp, kDown, kPageUp, kPageDown,
+  kLeft,
+  kRight,
+  kWordLeft,
+  kWordRight,
+  kLineStart,
+  kLineEnd,
+  kTextStart,
+  kTextEnd,
+  kUp,
+  kDown,
+  kPageUp,
+  kPageDown,
 };
 
 // What an edit was, for grouping undo steps: typing (and the lines of one drop) merge into
@@ -70,6 +83,8 @@ class PaneEditor {
   // The whole text replaced, the caret at the start, the history forgotten.
   void SetText(std::string_view text);
   void Clear() { SetText({}); }
+  // Undo and redo forget every step.
+  void ForgetHistory();
   // The next edit starts a new undo step.
   void SealUndoGroup() { group_open_ = false; }
 

@@ -175,8 +175,9 @@ std::size_t PaneText::Replace(std::size_t from, std::size_t to, std::string_view
   }
   std::size_t next_chars = 0;
   if (has_next) {
-    next_chars = chars + CountChars(std::string_view(bytes_).substr(
-                             line_start, region_end - line_start)) + 1;
+    next_chars = chars +
+                 CountChars(std::string_view(bytes_).substr(line_start, region_end - line_start)) +
+                 1;
   }
   const std::ptrdiff_t char_delta =
       static_cast<std::ptrdiff_t>(next_chars) - static_cast<std::ptrdiff_t>(old_next_chars);

@@ -27,7 +27,8 @@ void Press(PaneEditor& editor, const std::string& key) {
   }
   if (key.rfind("p:", 0) == 0) {
     std::string text = key.substr(2);
-    for (std::size_t at; (at = text.find("<br>")) != std::string::npos;) text.replace(at, 4, "\r\n");
+    for (std::size_t at; (at = text.find("<br>")) != std::string::npos;)
+      text.replace(at, 4, "\r\n");
     return editor.ReplaceSelection(text);
   }
   if (key.rfind("w:", 0) == 0) return editor.SelectWordAt(std::stoul(key.substr(2)));
@@ -42,10 +43,10 @@ void Press(PaneEditor& editor, const std::string& key) {
   const bool shift = key.size() > 1 && key[0] == 'S';
   const std::string name = shift ? key.substr(1) : key;
   static const std::pair<const char*, Motion> kMotions[] = {
-      {"L", Motion::kLeft},       {"R", Motion::kRight},     {"U", Motion::kUp},
-      {"D", Motion::kDown},       {"WL", Motion::kWordLeft}, {"WR", Motion::kWordRight},
-      {"H", Motion::kLineStart},  {"E", Motion::kLineEnd},   {"TS", Motion::kTextStart},
-      {"TE", Motion::kTextEnd},   {"PU", Motion::kPageUp},   {"PD", Motion::kPageDown},
+      {"L", Motion::kLeft},      {"R", Motion::kRight},     {"U", Motion::kUp},
+      {"D", Motion::kDown},      {"WL", Motion::kWordLeft}, {"WR", Motion::kWordRight},
+      {"H", Motion::kLineStart}, {"E", Motion::kLineEnd},   {"TS", Motion::kTextStart},
+      {"TE", Motion::kTextEnd},  {"PU", Motion::kPageUp},   {"PD", Motion::kPageDown},
   };
   for (const auto& [word, motion] : kMotions) {
     if (name == word) return editor.Move(motion, shift, 2);

@@ -51,7 +51,7 @@ TEST(PaneText, PositionsMapToBytesAcrossDoubleByteCharacters) {
     Location location;
   };
   const Case cases[] = {
-      {0, {0, 0}}, {1, {0, 2}}, {2, {0, 3}}, {3, {0, 5}}, {4, {0, 6}},
+      {0, {0, 0}}, {1, {0, 2}}, {2, {0, 3}}, {3, {0, 5}},  {4, {0, 6}},
       {5, {0, 7}}, {6, {1, 0}}, {7, {1, 2}}, {99, {1, 2}},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,5 @@
 #include "app/text_pane.h"
 
-#include <richedit.h>
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -96,158 +93,99 @@ LRESULT CALLBACK TTextPane::WindowProc(HWND hwnd, UINT message, WPARAM wparam, L
   }
 }
 
+// clang-format off
 LRESULT TTextPane::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  char* const text_buffer = reinterpret_cast<char*>(lparam);
   switch (message) {
-    case WM_PAINT:
-      Paint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // Paint covers every pixel
-    case WM_SIZE:
-      UpdateScrollBars();
-      ScrollTo(first_line_, first_column_);
-      return 0;
-    case WM_SETFOCUS:
-      PlaceCaret();
-      return 0;
-    case WM_KILLFOCUS:
-      DestroyCaret();
-      has_caret_ = false;
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
-    case WM_VSCROLL:
-      VScroll(LOWORD(wparam));
-      return 0;
-    case WM_HSCROLL:
-      HScroll(LOWORD(wparam));
-      return 0;
-    case WM_MOUSEWHEEL:
-      MouseWheel(static_cast<short>(HIWORD(wparam)));
-      return 0;
-    case WM_LBUTTONDOWN:
-      LButtonDown(lparam, false);
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      LButtonDown(lparam, true);
-      return 0;
-    case WM_MOUSEMOVE:
-      MouseMove(lparam);
-      return 0;
-    case WM_LBUTTONUP:
-      LButtonUp();
-      return 0;
-    case WM_CAPTURECHANGED:
-      LButtonUp();
-      return 0;
-    case WM_TIMER:
-      AutoScrollTick();
-      return 0;
-    case WM_KEYDOWN:
-      if (KeyDown(wparam)) return 0;
-      break;
-    case WM_CHAR:
-      Char(static_cast<unsigned char>(wparam));
-      return 0;
-    case WM_IME_CHAR:
-      ImeChar(wparam);
-      return 0;
-    case WM_IME_STARTCOMPOSITION:
-      ImeStartComposition();
-      break;
-    case WM_SETFONT:
-      return 0;  // the pane keeps its own font
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(font_.get());
-
-    case WM_GETTEXT:
-      return GetText(wparam, text_buffer);
-    case WM_GETTEXTLENGTH:
-      return ToLong(editor_.Text().CrlfBytes());
-    case WM_SETTEXT:
-      editor_.SetText(text_buffer ? text_buffer : "");
-      max_columns_ = 0;
-      for (std::size_t line = 0; line < editor_.Text().LineCount(); ++line) WidenTo(line);
-      first_line_ = first_column_ = 0;
-      AfterEdit(0);
-      return TRUE;
-    case EM_GETSEL: {
-      LONG start = 0, end = 0;
-      GetSelection(start, end);
-      if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(start);
-      if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(end);
-      return MAKELRESULT(std::min<LONG>(start, 0xFFFF), std::min<LONG>(end, 0xFFFF));
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;  // Paint covers every pixel
+    case WM_SIZE: UpdateScrollBars(); ScrollTo(first_line_, first_column_); return 0;
+    case WM_SETFOCUS: PlaceCaret(); return 0;
+    case WM_KILLFOCUS: DestroyCaret(); has_caret_ = false; return 0;
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
+    case WM_VSCROLL: VScroll(LOWORD(wparam)); return 0;
+    case WM_HSCROLL: HScroll(LOWORD(wparam)); return 0;
+    case WM_MOUSEWHEEL: MouseWheel(static_cast<short>(HIWORD(wparam))); return 0;
+    case WM_LBUTTONDOWN: LButtonDown(lparam, false); return 0;
+    case WM_LBUTTONDBLCLK: LButtonDown(lparam, true); return 0;
+    case WM_MOUSEMOVE: MouseMove(lparam); return 0;
+    case WM_LBUTTONUP: LButtonUp(); return 0;
+    case WM_CAPTURECHANGED: LButtonUp(); return 0;
+    case WM_TIMER: AutoScrollTick(); return 0;
+    case WM_KEYDOWN: if (KeyDown(wparam)) return 0; break;
+    case WM_CHAR: Char(static_cast<unsigned char>(wparam)); return 0;
+    case WM_IME_CHAR: ImeChar(wparam); return 0;
+    case WM_IME_STARTCOMPOSITION: ImeStartComposition(); break;  // the system draws it
+    case WM_SETFONT: return 0;  // the pane keeps its own font
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_.get());
+    default: {
+      LRESULT result = 0;
+      if (EditMessage(message, wparam, lparam, result)) return result;
     }
-    case EM_SETSEL:
-      SetSelectionFromMessage(static_cast<LONG>(wparam), static_cast<LONG>(lparam));
-      return 0;
-    case EM_EXGETSEL: {
-      auto* range = reinterpret_cast<CHARRANGE*>(lparam);
-      if (range) GetSelection(range->cpMin, range->cpMax);
-      return 0;
-    }
-    case EM_EXSETSEL:
-      return ExSetSel(reinterpret_cast<const CHARRANGE*>(lparam));
-    case EM_REPLACESEL: {
-      const std::size_t from = editor_.Text().LineFromChar(editor_.SelectionStart());
-      editor_.ReplaceSelection(text_buffer ? text_buffer : "");
-      AfterEdit(from);
-      return 0;
-    }
-    case EM_SETREADONLY:
-      SetReadOnly(wparam != 0);
-      return TRUE;
-    case EM_GETLINECOUNT:
-      return ToLong(editor_.Text().LineCount());
-    case EM_LINEINDEX:
-      return LineIndex(wparam);
-    case EM_LINEFROMCHAR: {
-      const LONG pos = static_cast<LONG>(wparam);
-      return ToLong(editor_.Text().LineFromChar(pos < 0 ? editor_.Caret() : pos));
-    }
-    case EM_EXLINEFROMCHAR:
-      return ToLong(editor_.Text().LineFromChar(static_cast<std::size_t>(lparam)));
-    case EM_LINELENGTH: {
-      const LONG pos = static_cast<LONG>(wparam);
-      const std::size_t line = editor_.Text().LineFromChar(pos < 0 ? editor_.Caret() : pos);
-      return ToLong(editor_.Text().LineLength(line));
-    }
-    case EM_GETFIRSTVISIBLELINE:
-      return ToLong(first_line_);
-    case EM_SCROLLCARET:
-      ScrollCaretIntoView();
-      return 0;
-    case EM_GETTEXTLENGTHEX:
-      return GetTextLengthEx(reinterpret_cast<const GETTEXTLENGTHEX*>(wparam));
-    case EM_GETTEXTEX:
-      return GetTextEx(reinterpret_cast<const GETTEXTEX*>(wparam), text_buffer);
-    case EM_CANUNDO:
-      return editor_.CanUndo();
-    case EM_CANREDO:
-      return editor_.CanRedo();
-    case EM_UNDO:
-    case WM_UNDO:
-      return UndoStep(false);
-    case EM_REDO:
-      return UndoStep(true);
-    case EM_EMPTYUNDOBUFFER:
-      editor_.ForgetHistory();
-      return 0;
-    case WM_COPY:
-      Copy();
-      return 0;
-    case WM_CUT:
-      Cut();
-      return 0;
-    case WM_PASTE:
-      if (!read_only_) Paste();
-      return 0;
-    case WM_CLEAR:
-      if (!read_only_) ClearSelection();
-      return 0;
   }
   return DefWindowProcA(handle_, message, wparam, lparam);
+}
+
+bool TTextPane::EditMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+  char* const text = reinterpret_cast<char*>(lparam);
+  const pane::PaneText& store = editor_.Text();
+  switch (message) {
+    case WM_GETTEXT: result = GetText(wparam, text); return true;
+    case WM_GETTEXTLENGTH: result = ToLong(store.CrlfBytes()); return true;
+    case WM_SETTEXT: SetText(text ? text : ""); result = TRUE; return true;
+    case EM_GETSEL: result = GetSel(reinterpret_cast<DWORD*>(wparam), reinterpret_cast<DWORD*>(lparam)); return true;
+    case EM_SETSEL: SetSelection(static_cast<LONG>(wparam), static_cast<LONG>(lparam)); return true;
+    case EM_EXGETSEL: if (auto* range = reinterpret_cast<CHARRANGE*>(lparam)) GetSelection(range->cpMin, range->cpMax); return true;
+    case EM_EXSETSEL: result = ExSetSel(reinterpret_cast<const CHARRANGE*>(lparam)); return true;
+    case EM_REPLACESEL: ReplaceSelection(text ? text : ""); return true;
+    case EM_SETREADONLY: SetReadOnly(wparam != 0); result = TRUE; return true;
+    case EM_GETLINECOUNT: result = ToLong(store.LineCount()); return true;
+    case EM_LINEINDEX: result = LineIndex(wparam); return true;
+    case EM_LINEFROMCHAR: result = ToLong(store.LineFromChar(CharOrCaret(wparam))); return true;
+    case EM_EXLINEFROMCHAR: result = ToLong(store.LineFromChar(static_cast<std::size_t>(lparam))); return true;
+    case EM_LINELENGTH: result = ToLong(store.LineLength(store.LineFromChar(CharOrCaret(wparam)))); return true;
+    case EM_GETFIRSTVISIBLELINE: result = ToLong(first_line_); return true;
+    case EM_SCROLLCARET: ScrollCaretIntoView(); return true;
+    case EM_GETTEXTLENGTHEX: result = GetTextLengthEx(reinterpret_cast<const GETTEXTLENGTHEX*>(wparam)); return true;
+    case EM_GETTEXTEX: result = GetTextEx(reinterpret_cast<const GETTEXTEX*>(wparam), text); return true;
+    case EM_CANUNDO: result = editor_.CanUndo(); return true;
+    case EM_CANREDO: result = editor_.CanRedo(); return true;
+    case EM_UNDO: case WM_UNDO: result = UndoStep(false); return true;
+    case EM_REDO: result = UndoStep(true); return true;
+    case EM_EMPTYUNDOBUFFER: editor_.ForgetHistory(); return true;
+    case WM_COPY: Copy(); return true;
+    case WM_CUT: Cut(); return true;
+    case WM_PASTE: if (!read_only_) Paste(); return true;
+    case WM_CLEAR: if (!read_only_) ClearSelection(); return true;
+  }
+  return false;
+}
+// clang-format on
+
+std::size_t TTextPane::CharOrCaret(WPARAM wparam) const {
+  const LONG pos = static_cast<LONG>(wparam);
+  return pos < 0 ? editor_.Caret() : static_cast<std::size_t>(pos);
+}
+
+LRESULT TTextPane::GetSel(DWORD* start_out, DWORD* end_out) const {
+  LONG start = 0, end = 0;
+  GetSelection(start, end);
+  if (start_out) *start_out = static_cast<DWORD>(start);
+  if (end_out) *end_out = static_cast<DWORD>(end);
+  return MAKELRESULT(std::min<LONG>(start, 0xFFFF), std::min<LONG>(end, 0xFFFF));
+}
+
+void TTextPane::SetText(const char* text) {
+  editor_.SetText(text);
+  max_columns_ = 0;
+  for (std::size_t line = 0; line < editor_.Text().LineCount(); ++line) WidenTo(line);
+  first_line_ = first_column_ = 0;
+  AfterEdit(0);
+}
+
+void TTextPane::ReplaceSelection(const char* text) {
+  const std::size_t from = editor_.Text().LineFromChar(editor_.SelectionStart());
+  editor_.ReplaceSelection(text);
+  AfterEdit(from);
 }
 
 LRESULT TTextPane::GetText(WPARAM size, char* buffer) const {
@@ -292,9 +230,7 @@ void TTextPane::GetSelection(LONG& start, LONG& end) const {
   end = ToLong(editor_.SelectionEnd());
 }
 
-void TTextPane::SetSelection(LONG start, LONG end) { SetSelectionFromMessage(start, end); }
-
-void TTextPane::SetSelectionFromMessage(LONG start, LONG end) {
+void TTextPane::SetSelection(LONG start, LONG end) {
   const std::size_t length = editor_.Text().Length();
   if (start == -1) {  // deselect, the caret stays
     editor_.Select(editor_.Caret(), editor_.Caret());
@@ -309,7 +245,7 @@ void TTextPane::SetSelectionFromMessage(LONG start, LONG end) {
 
 LRESULT TTextPane::ExSetSel(const CHARRANGE* range) {
   if (!range) return 0;
-  SetSelectionFromMessage(range->cpMin, range->cpMax);
+  SetSelection(range->cpMin, range->cpMax);
   return ToLong(editor_.SelectionEnd());
 }
 
@@ -327,7 +263,7 @@ void TTextPane::SetReadOnly(bool read_only) {
   SetWindowLongA(handle_, GWL_STYLE, read_only ? (style | ES_READONLY) : (style & ~ES_READONLY));
 }
 
-void TTextPane::SelectAll() { SetSelectionFromMessage(0, -1); }
+void TTextPane::SelectAll() { SetSelection(0, -1); }
 
 LONG TTextPane::FindForward(const std::string& text, LONG start, LONG* end) const {
   std::size_t match_end = 0;

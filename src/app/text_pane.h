@@ -47,6 +47,8 @@ class TTextPane : public ListingSink {
   std::string Text() const { return editor_.Text().Text(); }
   std::string SelectedText() const { return editor_.SelectedText(); }
   void GetSelection(LONG& start, LONG& end) const;
+  // As EM_SETSEL: the anchor and the caret; -1 as the start deselects, a negative end is the
+  // end of the text. The caret is scrolled into view.
   void SetSelection(LONG start, LONG end);
   // Forward search from `start`, letter case exact: the match's start, or -1; `end` gets the
   // position after the match.
@@ -58,12 +60,16 @@ class TTextPane : public ListingSink {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
-  // The standard edit messages (text_pane.cpp)
+  // The standard edit messages (text_pane.cpp): true when `message` is one of them.
+  bool EditMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+  std::size_t CharOrCaret(WPARAM wparam) const;
+  LRESULT GetSel(DWORD* start, DWORD* end) const;
+  void SetText(const char* text);
+  void ReplaceSelection(const char* text);
   LRESULT GetText(WPARAM size, char* buffer) const;
   LRESULT GetTextLengthEx(const GETTEXTLENGTHEX* request) const;
   LRESULT GetTextEx(const GETTEXTEX* request, char* buffer) const;
   LRESULT ExSetSel(const CHARRANGE* range);
-  void SetSelectionFromMessage(LONG start, LONG end);
   LRESULT LineIndex(WPARAM line) const;
   bool Copy();
   void Cut();

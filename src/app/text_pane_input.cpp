@@ -1,6 +1,7 @@
 // The pane's keyboard, mouse and IME input.
-#include <imm.h>
 #include <windows.h>
+// imm.h needs windows.h first.
+#include <imm.h>
 
 #include <algorithm>
 

@@ -195,7 +195,8 @@ std::size_t PaneText::CapacityBytes() const {
 }
 
 void PaneText::AppendLine(std::string_view line) {
-  if (NeedsNormalizing(line) && NormalizeLineBreaks(line) != line) {
+  const bool breaks = line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+  if (breaks || (NeedsNormalizing(line) && NormalizeLineBreaks(line) != line)) {
     const std::size_t length = Length();
     Replace(length, length,
             std::string(Line(lines_.size() - 1).empty() ? "" : "\r\n").append(line) + "\r\n");

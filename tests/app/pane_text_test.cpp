@@ -112,7 +112,9 @@ TEST(PaneText, AppendedLinesFollowTextWithoutAFinalLineBreak) {
   store.AppendLine("one");
   store.AppendLine("");
   store.AppendLine("two\r\nthree");
-  EXPECT_EQ(store.Text(), "typed\r\none\r\n\r\ntwo\r\nthree\r\n");
+  store.AppendLine("four\nfive");
+  EXPECT_EQ(store.Text(), "typed\r\none\r\n\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  EXPECT_EQ(store.LineCount(), 8u);
   EXPECT_EQ(store.Text(2, 8), "ped\r\non");
   store.Clear();
   EXPECT_TRUE(store.Empty());

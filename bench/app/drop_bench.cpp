@@ -2,7 +2,9 @@
 // (1,000 folders of 100 files) onto Quorvel's window with ViewStopFlg on, timed from handing
 // it WM_DROPFILES until the window answers again, against the listing engine alone writing
 // the same lines into memory in this process. Also the pane's memory after the drop against
-// the bytes of its text. Prints the best of a few rounds of each and their ratio.
+// the bytes of its text, and how long the pane takes, full, for the everyday commands: select
+// all and copy, find a text in the last line, type one character at the end, scroll to the
+// end, clear. Prints the best of a few rounds of the drop and each figure beside its goal.
 //
 //   drop_bench.exe [work folder] [folders]     (folders of 100 files; default 1,000)
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/actions.h"
 #include "driver.h"
 #include "listing/listing_platform_win.h"
 #include "listing/listing_run.h"
@@ -65,6 +68,28 @@ SIZE_T MemoryBytes(HANDLE process) {
   counters.cb = sizeof(counters);
   GetProcessMemoryInfo(process, &counters, sizeof(counters));
   return counters.WorkingSetSize;
+}
+
+// Sends a message and waits for the window to handle it.
+void SendTo(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(window, message, wparam, lparam, SMTO_NORMAL, 600000, &result);
+}
+
+void Command(HWND main, CommandId id) { SendTo(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+// The time `action` takes until the pane has painted what it changed.
+template <typename Action>
+double TimeWithPaint(HWND pane, Action action) {
+  const LARGE_INTEGER start = Now();
+  action();
+  RedrawWindow(pane, nullptr, nullptr, RDW_UPDATENOW);
+  return Seconds(start, Now());
+}
+
+void PrintOperation(const char* name, double seconds) {
+  std::printf("drop_bench: %-38s %.4f s (goal < 0.1 s)%s\n", name, seconds,
+              seconds < 0.1 ? "" : "  OVER");
 }
 
 ZProSetting BenchSetting(const std::string& exe) {
@@ -119,10 +144,48 @@ int main(int argc, char** argv) {
     }
     best_window = std::min(best_window, Seconds(window_start, Now()));
   }
-  // Asked for now: clearing the pane (AutoClear) may have replaced the control.
-  const std::string pane_text = quorvel.RichEditText(GetDlgItem(main, 1));
-  pane_bytes = pane_text.size();
+  HWND pane = GetDlgItem(main, 1);
+  // Measured before anything else reads the text: reading makes copies of it.
   const SIZE_T memory_after = MemoryBytes(quorvel.Handle());
+  const std::string pane_text = quorvel.RichEditText(pane);
+  pane_bytes = pane_text.size();
+
+  // The everyday commands on the full pane.
+  const double select_copy = TimeWithPaint(pane, [&] {
+    Command(main, kEditAllSelect);
+    Command(main, kEditCopy);
+  });
+  const std::string copied = e2e::AwaitClipboardText(pane_text, 20000);
+  // The last line's path is in no other line.
+  const std::size_t last_start = pane_text.rfind("\r\n", pane_text.size() - 3) + 2;
+  const std::string last_path =
+      pane_text.substr(last_start, pane_text.find('\t', last_start) - last_start);
+  Command(main, kEditFind);
+  HWND find = quorvel.WaitForDialog(10000);
+  double find_last = 1e9;
+  long found_line = -1;
+  if (find) {
+    SetDlgItemTextA(find, 0x480 /* edt1 */, last_path.c_str());
+    SendTo(pane, EM_SETSEL, 0, 0);
+    find_last = TimeWithPaint(pane, [&] {
+      SendTo(find, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+             reinterpret_cast<LPARAM>(GetDlgItem(find, IDOK)));
+    });
+    found_line = static_cast<long>(SendMessageA(pane, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+    SendTo(find, WM_CLOSE);
+  }
+  const long lines = static_cast<long>(SendMessageA(pane, EM_GETLINECOUNT, 0, 0));
+  Command(main, kEditEditMode);
+  SendTo(pane, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);
+  const double type_at_end = TimeWithPaint(pane, [&] { SendTo(pane, WM_CHAR, 'x', 1); });
+  const bool typed =
+      SendMessageA(pane, WM_GETTEXTLENGTH, 0, 0) == static_cast<LRESULT>(pane_bytes + 1);
+  SendTo(pane, WM_VSCROLL, SB_TOP);
+  RedrawWindow(pane, nullptr, nullptr, RDW_UPDATENOW);
+  const double scroll_end = TimeWithPaint(pane, [&] { SendTo(pane, WM_VSCROLL, SB_BOTTOM); });
+  const long last_visible = static_cast<long>(SendMessageA(pane, EM_GETFIRSTVISIBLELINE, 0, 0));
+  const double clear = TimeWithPaint(pane, [&] { Command(main, kEditClear); });
+  const bool cleared = SendMessageA(pane, WM_GETTEXTLENGTH, 0, 0) == 0;
   PostMessageA(main, WM_CLOSE, 0, 0);
   quorvel.WaitForExit(30000);
 
@@ -133,8 +196,27 @@ int main(int argc, char** argv) {
   std::printf("drop_bench: window / engine ratio     %.2f (goal <= 1.3)\n",
               best_window / best_engine);
   const double growth = static_cast<double>(memory_after) - static_cast<double>(memory_before);
-  std::printf("drop_bench: pane memory: the working set grew by %.1f MiB for %.1f MiB of text "
-              "(%.2f bytes per text byte)\n",
-              growth / (1 << 20), pane_bytes / double(1 << 20), growth / pane_bytes);
-  return engine_bytes == pane_bytes ? 0 : 1;
+  const double allowed = 3.0 * pane_bytes + 16.0 * (1 << 20);
+  std::printf(
+      "drop_bench: pane memory: the working set grew by %.1f MiB for %.1f MiB of text "
+      "(%.2f bytes per text byte)\n",
+      growth / (1 << 20), pane_bytes / double(1 << 20), growth / pane_bytes);
+  std::printf("drop_bench: growth / (3 bytes per byte + 16 MiB) %.2f (goal <= 1)\n",
+              growth / allowed);
+  PrintOperation("select all + copy", select_copy);
+  PrintOperation("find of the last line's path", find_last);
+  PrintOperation("typing one character at the end", type_at_end);
+  PrintOperation("scrolling to the end", scroll_end);
+  PrintOperation("clear", clear);
+  // The commands must have done their work for the times to mean anything.
+  const bool copy_ok = copied == pane_text;
+  const bool find_ok = found_line == lines - 2;
+  const bool scroll_ok = last_visible > lines - 100;
+  if (!copy_ok) std::printf("drop_bench: the clipboard did not get the pane's text\n");
+  if (!find_ok) std::printf("drop_bench: find selected line %ld, not %ld\n", found_line, lines - 2);
+  if (!typed) std::printf("drop_bench: the typed character did not arrive\n");
+  if (!scroll_ok) std::printf("drop_bench: the view did not reach the end\n");
+  if (!cleared) std::printf("drop_bench: the pane was not cleared\n");
+  const bool ok = engine_bytes == pane_bytes && copy_ok && find_ok && typed && scroll_ok && cleared;
+  return ok ? 0 : 1;
 }

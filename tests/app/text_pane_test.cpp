@@ -3,6 +3,7 @@
 #include "app/text_pane.h"
 
 #include <gtest/gtest.h>
+#include <imm.h>
 
 #include <string>
 #include <vector>
@@ -342,6 +343,26 @@ TEST(TextPane, MouseClicksDragsAndDoubleClicks) {
   host.Send(WM_LBUTTONUP, 0, At(cell, 11.1, 1));
   SetModifiers(false, false);
   EXPECT_EQ(host.Selection(), std::make_pair(0L, 18L));
+}
+
+TEST(TextPane, TheImeCompositionWindowStartsAtTheCaret) {
+  PaneHost host;
+  host.SetText("ab\r\n表c");
+  host.Select(4, 4);  // after 表 on the second line: column 2, line 1
+  host.Send(WM_IME_STARTCOMPOSITION);
+  HIMC context = ImmGetContext(host.Handle());
+  ASSERT_NE(context, nullptr);
+  COMPOSITIONFORM form{};
+  EXPECT_TRUE(ImmGetCompositionWindow(context, &form));
+  ImmReleaseContext(host.Handle(), context);
+  const SIZE cell = Cell(host.Handle());
+  POINT caret{};
+  GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, 2 * cell.cx);
+  EXPECT_EQ(caret.y, cell.cy);
+  EXPECT_EQ(form.dwStyle, static_cast<DWORD>(CFS_POINT));
+  EXPECT_EQ(form.ptCurrentPos.x, 2 * cell.cx);
+  EXPECT_EQ(form.ptCurrentPos.y, cell.cy);
 }
 
 TEST(TextPane, ClearAndAppendedLinesKeepTheSelection) {

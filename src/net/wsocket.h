@@ -2,9 +2,9 @@
 // this header to get the whole socket with its layers.
 #pragma once
 
-#include "net/custom_wsocket.h"
+#include "net/custom_socks_wsocket.h"
 
-class TWSocket : public TCustomWSocket {
+class TWSocket : public TCustomSocksWSocket {
  public:
   TWSocket() = default;
 };

@@ -10,7 +10,11 @@ Ports, counted from PORT:
   +2 burst      sends BURST_BYTES of a known pattern at once, then closes
   +3 reset      accepts and resets the connection at once
   +4 close-n    reads CLOSE_AFTER bytes, then closes
+  +5 socks5-tail a scripted SOCKS 5 server (no authentication) whose connect reply is followed
+                 by the bytes "abc" in the same write; then it echoes
+  +6 socks5-drip the same, but every byte of its replies goes out in a write of its own
 """
+import time
 import argparse
 import os
 import socket
@@ -67,6 +71,52 @@ class CloseAfter(socketserver.BaseRequestHandler):
             got += len(data)
 
 
+def recv_exactly(sock, n):
+    data = b""
+    while len(data) < n:
+        more = sock.recv(n - len(data))
+        if not more:
+            raise ConnectionError("closed")
+        data += more
+    return data
+
+
+class Socks5Scripted(socketserver.BaseRequestHandler):
+    drip = False
+
+    def write(self, data):
+        if not self.drip:
+            self.request.sendall(data)
+            return
+        for i in range(len(data)):
+            self.request.sendall(data[i:i + 1])
+            time.sleep(0.02)
+
+    def handle(self):
+        try:
+            greeting = recv_exactly(self.request, 2)
+            recv_exactly(self.request, greeting[1])
+            self.write(b"\x05\x00")
+            head = recv_exactly(self.request, 5)
+            recv_exactly(self.request, head[4] + 2)
+            reply = b"\x05\x00\x00\x01\x7f\x00\x00\x01\x12\x34"
+            if self.drip:
+                self.write(reply)
+            else:
+                self.request.sendall(reply + b"abc")
+            while True:
+                data = self.request.recv(65536)
+                if not data:
+                    return
+                self.request.sendall(data)
+        except ConnectionError:
+            return
+
+
+class Socks5Drip(Socks5Scripted):
+    drip = True
+
+
 class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     daemon_threads = True
@@ -80,7 +130,7 @@ def main():
 
     stop = threading.Event()
     servers = []
-    for offset, handler in enumerate([Echo, Silent, Burst, Reset, CloseAfter]):
+    for offset, handler in enumerate([Echo, Silent, Burst, Reset, CloseAfter, Socks5Scripted, Socks5Drip]):
         server = Server(("127.0.0.1", args.base + offset), handler)
         server.stop = stop
         servers.append(server)

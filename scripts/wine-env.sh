@@ -90,7 +90,19 @@ quorvel_prepare_prefix() {
     /usr/lib/wine/wineserver -w
     touch "$WINEPREFIX/.quorvel-ready-3"
   fi
+  quorvel_unmanaged_windows
   quorvel_own_user_folders
+}
+
+# The bare X display has no window manager, yet Wine waits for one to confirm that a window
+# it hides is withdrawn: 2 s for every window closed, the minimal window program of
+# bench/app/close_bench.exe too. Windows that no manager is asked about close at once.
+# Set apart from the prefix's making, so that prefixes made before get it without a new
+# wineboot; no wait for the wineserver here, which may be one that stays up.
+quorvel_unmanaged_windows() {
+  [ -f "$WINEPREFIX/.quorvel-unmanaged" ] && return 0
+  quorvel_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    >/dev/null 2>&1 </dev/null && touch "$WINEPREFIX/.quorvel-unmanaged"
 }
 
 # Wine links the user's Desktop, Documents and the like to the Linux home folder. The

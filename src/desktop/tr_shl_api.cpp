@@ -366,7 +366,7 @@ void TTaskTrayIcon::PrepareRecord() {
 
 bool TTaskTrayIcon::Notify(DWORD operation) {
   data_.hWnd = WindowHandle();
-  return Shell_NotifyIconA(operation, &data_) != FALSE;
+  return shell_notify_(operation, &data_) != FALSE;
 }
 
 void TTaskTrayIcon::ForegroundIfWanted() {
@@ -403,7 +403,7 @@ bool TTaskTrayIcon::ShowIcon() {
     if (GetLastError() != kTimeoutError) {
       throw ENotifyIconError("タスクトレイにアイコンを登録できません。");
     }
-    Sleep(kRetryWaitMs);
+    retry_pause_(kRetryWaitMs);
     added_ = visible_ = true;
     bool taken = Notify(NIM_MODIFY);
     if (!taken) {

@@ -112,6 +112,11 @@ class TTaskTrayIcon {
  public:
   // Every message of the hidden window goes to the owner, which returns the result.
   using Callback = std::function<LRESULT(UINT message, WPARAM wparam, LPARAM lparam)>;
+  // The shell's notification call (Shell_NotifyIconA: the answer, with the reason of a
+  // failure in the thread's last error) and the pause between two tries of a shell that
+  // timed out (Sleep). A test hands in a scripted shell and a pause that only counts.
+  using ShellNotify = std::function<BOOL(DWORD operation, NOTIFYICONDATAA* data)>;
+  using RetryPause = std::function<void(DWORD ms)>;
 
   // `shell_version` decides the record's layout and the text limits.
   explicit TTaskTrayIcon(std::uint32_t shell_version = ShellVersion());
@@ -148,6 +153,10 @@ class TTaskTrayIcon {
   bool DoForegroundWindow = false;
   TToolTipStyle& ToolTipStyle() { return *style_; }
   void SetCallback(Callback callback) { callback_ = std::move(callback); }
+  void SetShellCalls(ShellNotify notify, RetryPause pause) {
+    shell_notify_ = std::move(notify);
+    retry_pause_ = std::move(pause);
+  }
 
   bool Added() const { return added_; }
   bool Visible() const { return visible_; }
@@ -171,6 +180,10 @@ class TTaskTrayIcon {
   TBalloonIconType balloon_icon_ = TBalloonIconType::bitNone;
   std::unique_ptr<TToolTipStyle> style_ = std::make_unique<TToolTipStyle>();
   Callback callback_;
+  ShellNotify shell_notify_ = [](DWORD operation, NOTIFYICONDATAA* data) {
+    return Shell_NotifyIconA(operation, data);
+  };
+  RetryPause retry_pause_ = [](DWORD ms) { Sleep(ms); };
 };
 
 // The live icons, and the hidden window class they share: the first icon registers the

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,13 +39,18 @@ void PumpFor(DWORD ms) {
   }
 }
 
+// Looks at the condition after every message, so a state that one message makes and the
+// next one changes is seen too.
 template <typename Condition>
 bool PumpUntil(Condition condition, DWORD timeout_ms) {
   const DWORD start = GetTickCount();
   MSG msg{};
   for (;;) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     if (condition()) return true;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageA(&msg);
+      if (condition()) return true;
+    }
     if (GetTickCount() - start >= timeout_ms) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
@@ -140,6 +146,139 @@ TEST(TaskTrayIcon, BalloonsGoOnlyToAShownIconOnANewShell) {
   icon.DeleteIcon();
   old_icon.DeleteIcon();
   PumpUntil([] { return !BalloonOnScreen(); }, 5000);
+}
+
+// --- A shell that times out or refuses ---------------------------------------------------
+
+// One answer of the scripted shell: the operation it expects, its answer and, for a
+// failure, the reason left in the last error.
+struct ShellAnswer {
+  DWORD operation;
+  bool ok;
+  DWORD error = 0;
+};
+
+constexpr DWORD kTimedOut = ERROR_TIMEOUT;  // 1460
+constexpr DWORD kDenied = ERROR_ACCESS_DENIED;
+constexpr const char* kCannotAdd = "タスクトレイにアイコンを登録できません。";
+constexpr const char* kCannotChange = "タスクトレイのアイコンを変更できません。";
+
+// A stand-in shell that answers from a script and records what it was asked, and a pause
+// that only counts.
+struct ScriptedShell {
+  std::vector<ShellAnswer> script;
+  std::size_t next = 0;
+  int pauses = 0;
+  void Attach(TTaskTrayIcon& icon) {
+    icon.SetShellCalls(
+        [this](DWORD operation, NOTIFYICONDATAA*) -> BOOL {
+          if (next >= script.size()) {
+            ADD_FAILURE() << "unexpected call " << operation << " after " << next;
+            SetLastError(kDenied);
+            return FALSE;
+          }
+          const ShellAnswer answer = script[next++];
+          EXPECT_EQ(operation, answer.operation) << "call " << next;
+          if (!answer.ok) SetLastError(answer.error);
+          return answer.ok;
+        },
+        [this](DWORD ms) {
+          EXPECT_EQ(ms, 2000u);
+          ++pauses;
+        });
+  }
+  // The icon never reached the real shell: its deletion at the end goes nowhere.
+  static void Detach(TTaskTrayIcon& icon) {
+    icon.SetShellCalls([](DWORD, NOTIFYICONDATAA*) { return TRUE; }, [](DWORD) {});
+  }
+};
+
+std::vector<ShellAnswer> KeepsTimingOut() {
+  std::vector<ShellAnswer> script{{NIM_ADD, false, kTimedOut}};
+  for (int i = 0; i < 6; ++i) {
+    script.push_back({NIM_MODIFY, false, kTimedOut});
+    script.push_back({NIM_ADD, false, kTimedOut});
+  }
+  return script;
+}
+
+TEST(TaskTrayIcon, AddingRetriesOnlyWhileTheShellTimesOut) {
+  const struct {
+    const char* name;
+    std::vector<ShellAnswer> script;
+    const char* error;  // nullptr: shown
+    int pauses;
+  } cases[] = {
+      {"refused outright", {{NIM_ADD, false, kDenied}}, kCannotAdd, 0},
+      {"taken at once", {{NIM_ADD, true}}, nullptr, 0},
+      {"late answer, the icon was taken",
+       {{NIM_ADD, false, kTimedOut}, {NIM_MODIFY, true}},
+       nullptr,
+       1},
+      {"taken by the third add",
+       {{NIM_ADD, false, kTimedOut},
+        {NIM_MODIFY, false, kDenied},
+        {NIM_ADD, false, kTimedOut},
+        {NIM_MODIFY, false, kDenied},
+        {NIM_ADD, true}},
+       nullptr,
+       2},
+      {"times out, then refuses",
+       {{NIM_ADD, false, kTimedOut}, {NIM_MODIFY, false, kDenied}, {NIM_ADD, false, kDenied}},
+       kCannotAdd,
+       1},
+      {"keeps timing out: six more tries", KeepsTimingOut(), kCannotChange, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTaskTrayIcon icon;
+    ScriptedShell shell{c.script};
+    shell.Attach(icon);
+    icon.SetIconHandle(AnIcon());
+    std::string error;
+    try {
+      EXPECT_TRUE(icon.ShowIcon());
+    } catch (const ENotifyIconError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error ? c.error : "");
+    EXPECT_EQ(icon.Visible(), c.error == nullptr);
+    EXPECT_EQ(icon.Added(), c.error == nullptr);
+    EXPECT_EQ(shell.next, c.script.size()) << "every answer used";
+    EXPECT_EQ(shell.pauses, c.pauses);
+    ScriptedShell::Detach(icon);
+  }
+}
+
+TEST(TaskTrayIcon, AFailedChangeAddsTheIconAfreshUnlessTheShellTimedOut) {
+  const struct {
+    const char* name;
+    std::vector<ShellAnswer> after_shown;
+    bool visible_after;
+  } cases[] = {
+      {"changed", {{NIM_MODIFY, true}}, true},
+      {"timed out: left as it is", {{NIM_MODIFY, false, kTimedOut}}, true},
+      {"forgotten by the shell: added again",
+       {{NIM_MODIFY, false, kDenied}, {NIM_ADD, true}},
+       true},
+      {"forgotten and refused: no exception",
+       {{NIM_MODIFY, false, kDenied}, {NIM_ADD, false, kDenied}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTaskTrayIcon icon;
+    ScriptedShell shell{{{NIM_ADD, true}}};
+    shell.script.insert(shell.script.end(), c.after_shown.begin(), c.after_shown.end());
+    shell.Attach(icon);
+    icon.SetIconHandle(AnIcon());
+    ASSERT_TRUE(icon.ShowIcon());
+    EXPECT_EQ(icon.ModifyIcon(), c.visible_after);
+    EXPECT_EQ(icon.Visible(), c.visible_after);
+    EXPECT_EQ(shell.next, shell.script.size());
+    EXPECT_EQ(shell.pauses, 0);
+    ScriptedShell::Detach(icon);
+  }
 }
 
 // --- The component's mouse events --------------------------------------------------------
@@ -244,6 +383,46 @@ TEST_F(TrayIconTest, EnterOnceAndLeaveWhenTheRealCursorGoes) {
   (void)hidden;
 }
 
+// A button of the real mouse, pressed or let go where the cursor is.
+void PressMouse(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof(input));
+}
+
+// Here nothing stands in for the shell: the real cursor goes onto the icon the shell shows
+// and clicks there, and the shell reports it.
+TEST_F(TrayIconTest, TheShellReportsTheRealMouseOnTheIcon) {
+  const int before = ShownIcons();
+  ASSERT_EQ(before, 0) << "another icon is on screen";
+  Make();
+  RECT rect{};
+  ASSERT_TRUE(PumpUntil([&] { return tray_shell::OnlyShownIconRect(&rect); }, 3000));
+  const POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  const POINT away{centre.x > 400 ? centre.x - 300 : centre.x + 300,
+                   centre.y > 300 ? centre.y - 200 : centre.y + 200};
+  ASSERT_TRUE(SetCursorPos(away.x, away.y));
+  PumpFor(100);
+  ASSERT_TRUE(recorder_.events.empty());
+
+  ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+  ASSERT_TRUE(PumpUntil([&] { return recorder_.Count("enter") == 1; }, 5000));
+  PressMouse(MOUSEEVENTF_LEFTDOWN);
+  PressMouse(MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(PumpUntil([&] { return recorder_.Count("click0") == 1; }, 5000));
+  EXPECT_EQ(recorder_.events, (std::vector<std::string>{"enter", "down0", "up0", "click0"}));
+
+  const DWORD moved = GetTickCount();
+  ASSERT_TRUE(SetCursorPos(away.x, away.y));
+  ASSERT_TRUE(PumpUntil([&] { return recorder_.Count("exit") == 1; }, 3000));
+  std::printf("mouse leave seen %lu ms after the cursor left the icon\n",
+              static_cast<unsigned long>(GetTickCount() - moved));
+  PumpFor(300);
+  EXPECT_EQ(recorder_.events,
+            (std::vector<std::string>{"enter", "down0", "up0", "click0", "exit"}));
+}
+
 TEST_F(TrayIconTest, TaskbarRestartAddsAVisibleIconAgain) {
   Make();
   HWND hidden = tray_->TaskTrayIcon().WindowHandle();
@@ -320,6 +499,27 @@ TEST_F(TrayIconTest, AnimationStepsRunOnThisThread) {
   const int parked_at = steps;
   PumpFor(300);
   EXPECT_EQ(steps, parked_at) << "parked";
+}
+
+TEST_F(TrayIconTest, WithoutAHandlerTheAnimationWalksTheResourceList) {
+  Make();
+  tray_->SetResourceIconList({"FIRST", "SECOND", "THIRD"});
+  tray_->SetResourceIconID(0);
+  std::vector<int> seen{tray_->ResourceIconID()};
+  tray_->SetInterval(50);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        if (tray_->ResourceIconID() != seen.back()) seen.push_back(tray_->ResourceIconID());
+        return seen.size() >= 5;
+      },
+      5000));
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0, 1})) << "wraps after the last entry";
+  // Hidden, the animation parks.
+  tray_->SetVisible(false);
+  PumpFor(200);
+  const int parked_at = tray_->ResourceIconID();
+  PumpFor(300);
+  EXPECT_EQ(tray_->ResourceIconID(), parked_at);
 }
 
 TEST_F(TrayIconTest, FreeingTheMenuEmptiesTheProperty) {

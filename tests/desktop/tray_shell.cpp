@@ -14,30 +14,44 @@ namespace tray_shell {
 
 namespace {
 
-BOOL CALLBACK CountIconWindows(HWND window, LPARAM count) {
+struct ShownIconSearch {
+  int count = 0;
+  HWND last = nullptr;
+};
+
+BOOL CALLBACK CountIconWindows(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<ShownIconSearch*>(param);
   char name[64] = {};
   GetClassNameA(window, name, sizeof(name));
   if (std::strcmp(name, "__winex11_tray_icon") == 0 && IsWindowVisible(window)) {
-    ++*reinterpret_cast<int*>(count);
+    ++search->count;
+    search->last = window;
   }
   return TRUE;
 }
 
-BOOL CALLBACK CountInTrays(HWND window, LPARAM count) {
+BOOL CALLBACK CountInTrays(HWND window, LPARAM param) {
   char name[64] = {};
   GetClassNameA(window, name, sizeof(name));
   if (std::strcmp(name, "__winex11_standalone_tray") == 0) {
-    EnumChildWindows(window, &CountIconWindows, count);
+    EnumChildWindows(window, &CountIconWindows, param);
   }
   return TRUE;
+}
+
+ShownIconSearch FindShownIcons() {
+  ShownIconSearch search;
+  EnumWindows(&CountInTrays, reinterpret_cast<LPARAM>(&search));
+  return search;
 }
 
 }  // namespace
 
-int ShownIcons() {
-  int count = 0;
-  EnumWindows(&CountInTrays, reinterpret_cast<LPARAM>(&count));
-  return count;
+int ShownIcons() { return FindShownIcons().count; }
+
+bool OnlyShownIconRect(RECT* rect) {
+  const ShownIconSearch search = FindShownIcons();
+  return search.count == 1 && GetWindowRect(search.last, rect);
 }
 
 bool ShellKnows(HWND window) {

@@ -10,6 +10,8 @@ namespace tray_shell {
 
 // Icons the shell shows now.
 int ShownIcons();
+// The screen rectangle of the icon the shell shows, when it shows exactly one.
+bool OnlyShownIconRect(RECT* rect);
 // Whether the shell has an icon (shown or hidden) of this window and the number 1: a change
 // of nothing succeeds only for an icon it knows.
 bool ShellKnows(HWND window);

@@ -32,6 +32,14 @@ BOOL CALLBACK FindOfProcess(HWND window, LPARAM param) {
   return TRUE;
 }
 
+// A button of the real mouse, pressed or let go where the cursor is.
+void PressMouse(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof(input));
+}
+
 // A visible pop-up menu on screen (hidden menu windows may stay about).
 HWND OpenMenu() {
   for (HWND menu = FindWindowExA(nullptr, nullptr, "#32768", nullptr); menu;
@@ -65,10 +73,13 @@ class TrayTest : public MainWindowTest {
     InitProSetting(setting, folder_ + "\\Quorvel.exe");
     configure(setting);
     ASSERT_EQ(SaveProSetting(setting), IniSaveResult::kSaved);
+    started_ = GetTickCount();
     ASSERT_TRUE(quorvel_.Start(folder_ + "\\Quorvel.exe"));
     main_ = WindowOf("TZRKMainForm");
     ASSERT_NE(main_, nullptr);
   }
+
+  DWORD started_ = 0;  // when StartQuietly started the program
 
   // The shell's notification, as it sends it to the icon's hidden window.
   void Shell(HWND tray, LPARAM mouse_message) {
@@ -123,11 +134,14 @@ TEST_F(TrayTest, DoubleClickOnTheIconRestores) {
   EXPECT_TRUE(Iconic(false));
   EXPECT_TRUE(ShellKnows(tray)) << "hidden, still registered";
   EXPECT_TRUE(e2e::WaitUntil([&] { return ShownIcons() == before; }, 5000));
-  // And again: minimise, restore. The second minimise stays in the tray (it once bounced
-  // back under Wine half a second later).
+  // And again: minimise, restore. The second minimise stays in the tray: once the window
+  // has handled what the minimise queued (the taskbar button's hide goes through its
+  // queue), it is still minimised and hidden.
   Minimise();
   EXPECT_TRUE(e2e::WaitUntil([&] { return ShownIcons() == before + 1; }, 5000));
-  Sleep(1500);
+  EXPECT_TRUE(Shown(false));
+  e2e::Sync(main_);
+  e2e::Sync(main_);
   EXPECT_TRUE(IsIconic(main_));
   EXPECT_FALSE(IsWindowVisible(main_));
   Shell(tray, WM_LBUTTONDBLCLK);
@@ -177,6 +191,39 @@ TEST_F(TrayTest, RightButtonOpensTheTrayMenu) {
   EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
 }
 
+// The real mouse on the icon the shell shows: a right click opens the tray menu, a double
+// click brings the window back.
+TEST_F(TrayTest, TheRealMouseOnTheIcon) {
+  ASSERT_EQ(ShownIcons(), 0) << "another icon is on screen";
+  Start([](ZProSetting& s) { s.AutoTasktray = true; });
+  HWND tray = TrayWindow();
+  Minimise();
+  ASSERT_TRUE(Shown(false));
+  RECT rect{};
+  ASSERT_TRUE(e2e::WaitUntil([&] { return tray_shell::OnlyShownIconRect(&rect); }, 5000));
+  ASSERT_TRUE(SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+  e2e::Sync(tray);
+
+  PressMouse(MOUSEEVENTF_RIGHTDOWN);
+  PressMouse(MOUSEEVENTF_RIGHTUP);
+  HWND menu = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (menu = OpenMenu()) != nullptr; }, 10000));
+  EXPECT_FALSE(IsWindowVisible(main_)) << "the menu leaves the window in the tray";
+  Screenshot("tray_menu_real_click");
+  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return OpenMenu() == nullptr; }, 5000));
+  e2e::Sync(tray);
+  EXPECT_FALSE(IsWindowVisible(main_));
+
+  for (DWORD flags : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
+                      MOUSEEVENTF_LEFTUP}) {
+    PressMouse(flags);
+  }
+  EXPECT_TRUE(Shown(true));
+  EXPECT_TRUE(Iconic(false));
+  CloseAndWait();
+}
+
 TEST_F(TrayTest, FirstStartBalloonWhenStartedAsAnIcon) {
   const struct {
     bool start_minimize;
@@ -195,6 +242,8 @@ TEST_F(TrayTest, FirstStartBalloonWhenStartedAsAnIcon) {
       ASSERT_TRUE(e2e::WaitUntil([&] { return ShellKnows(tray); }, 10000));
       EXPECT_TRUE(Shown(false)) << "an icon only";
       ASSERT_TRUE(e2e::WaitUntil(BalloonOnScreen, 15000));
+      // The timer is armed after the program started, so the balloon cannot come sooner.
+      EXPECT_GE(GetTickCount() - started_, 3000u);
       Sleep(300);
       e2e::Screenshot(e2e::ScreenshotFolder() + "\\tray_first_start_balloon.bmp");
     } else {

@@ -215,8 +215,8 @@ TEST_F(TrayTest, TheRealMouseOnTheIcon) {
   e2e::Sync(tray);
   EXPECT_FALSE(IsWindowVisible(main_));
 
-  for (DWORD flags : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
-                      MOUSEEVENTF_LEFTUP}) {
+  for (DWORD flags :
+       {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
     PressMouse(flags);
   }
   EXPECT_TRUE(Shown(true));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@ using tray_shell::ShellKnows;
 using tray_shell::ShownIcons;
 
 constexpr std::uint32_t kOldShell = 0x00040047;
+constexpr std::uint32_t kNewShell = 0x00060000;
 
 // --- Running the thread's messages -------------------------------------------------------
 
@@ -113,20 +115,42 @@ TEST(TaskTrayIcon, WithoutAnIconNothingIsAdded) {
   EXPECT_FALSE(ShellKnows(icon.WindowHandle()));
 }
 
+bool ShellHasTip(const std::string& text) {
+  const std::vector<std::string> tips = tray_shell::IconTipTexts();
+  return std::find(tips.begin(), tips.end(), text) != tips.end();
+}
+
 TEST(TaskTrayIcon, TipIsCutAndTakenByTheShell) {
-  std::string tip(200, 'x');
-  tip.replace(10, 2, "\r\n");
-  TTaskTrayIcon icon, old_icon(kOldShell);
-  for (TTaskTrayIcon* each : {&icon, &old_icon}) {
-    each->SetTip(tip);
-    each->SetIconHandle(AnIcon());
-    EXPECT_TRUE(each->ShowIcon());
+  std::string with_break(200, 'x');
+  with_break.replace(10, 2, "\r\n");
+  std::string kanji;
+  for (int i = 0; i < 100; ++i) kanji += "表";  // 0x95 0x5C each
+  const struct {
+    const char* name;
+    std::uint32_t shell;
+    std::string tip;
+    std::string taken;
+  } cases[] = {
+      {"short", kNewShell, "Quorvel", "Quorvel"},
+      {"200 characters", kNewShell, with_break, with_break.substr(0, 127)},
+      {"double-byte characters are not split", kNewShell, kanji, kanji.substr(0, 126)},
+      {"older shell: 63, line breaks as spaces", kOldShell, with_break,
+       std::string(10, 'x') + " " + std::string(52, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTaskTrayIcon icon(c.shell);
+    icon.SetTip(c.tip);
+    EXPECT_EQ(icon.Tip(), c.taken);
+    icon.SetIconHandle(AnIcon());
+    ASSERT_TRUE(icon.ShowIcon());
+    EXPECT_TRUE(PumpUntil([&] { return ShellHasTip(c.taken); }, 3000))
+        << "the shell's tips: " << ::testing::PrintToString(tray_shell::IconTipTexts());
+    icon.SetTip("");
+    EXPECT_EQ(icon.Tip(), "");
+    EXPECT_TRUE(icon.ModifyIcon());
+    EXPECT_FALSE(ShellHasTip(c.taken)) << "changed";
   }
-  EXPECT_EQ(icon.Tip(), tip.substr(0, 127));
-  EXPECT_EQ(old_icon.Tip(), std::string(10, 'x') + " " + std::string(52, 'x'));
-  icon.SetTip("");
-  EXPECT_EQ(icon.Tip(), "");
-  EXPECT_TRUE(icon.ModifyIcon());
 }
 
 TEST(TaskTrayIcon, BalloonsGoOnlyToAShownIconOnANewShell) {

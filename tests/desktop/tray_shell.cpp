@@ -7,6 +7,8 @@
 // clang-format on
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "desktop/tr_shl_api.h"
 
@@ -99,6 +101,99 @@ bool BalloonOnScreen() {
   GetWindowThreadProcessId(FindWindowA("Shell_TrayWnd", nullptr), &search.shell_process);
   EnumWindows(&FindBalloon, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+namespace {
+
+struct TipSearch {
+  DWORD shell_process;
+  std::vector<HWND> tool_tips;
+};
+
+BOOL CALLBACK FindIconToolTips(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<TipSearch*>(param);
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof(name));
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (std::strcmp(name, TOOLTIPS_CLASSA) == 0 && process == search->shell_process &&
+      !(GetWindowLongA(window, GWL_STYLE) & TTS_BALLOON)) {
+    search->tool_tips.push_back(window);
+  }
+  return TRUE;
+}
+
+// Memory in another process, freed with its owner.
+class RemoteBlock {
+ public:
+  RemoteBlock(HANDLE process, SIZE_T size)
+      : process_(process),
+        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {}
+  ~RemoteBlock() {
+    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+  }
+  RemoteBlock(const RemoteBlock&) = delete;
+  RemoteBlock& operator=(const RemoteBlock&) = delete;
+  void* address() const { return address_; }
+
+ private:
+  HANDLE process_;
+  void* address_;
+};
+
+constexpr int kTipChars = 1024;
+
+// The text of the first tool of a tool-tip window of `process`: the tool is listed into
+// memory of that process and its text read back from there.
+bool RemoteToolText(HANDLE process, HWND tool_tip, std::wstring* text) {
+  if (SendMessageA(tool_tip, TTM_GETTOOLCOUNT, 0, 0) < 1) return false;
+  RemoteBlock info(process, sizeof(TTTOOLINFOW));
+  RemoteBlock buffer(process, kTipChars * sizeof(wchar_t));
+  if (!info.address() || !buffer.address()) return false;
+  TTTOOLINFOW local{};
+  local.cbSize = sizeof(local);
+  SIZE_T done = 0;
+  if (!WriteProcessMemory(process, info.address(), &local, sizeof(local), &done)) return false;
+  if (!SendMessageW(tool_tip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(info.address()))) {
+    return false;
+  }
+  if (!ReadProcessMemory(process, info.address(), &local, sizeof(local), &done)) return false;
+  std::vector<wchar_t> zeros(kTipChars, L'\0');
+  WriteProcessMemory(process, buffer.address(), zeros.data(), zeros.size() * sizeof(wchar_t),
+                     &done);
+  local.lpszText = static_cast<wchar_t*>(buffer.address());
+  WriteProcessMemory(process, info.address(), &local, sizeof(local), &done);
+  SendMessageW(tool_tip, TTM_GETTEXTW, kTipChars, reinterpret_cast<LPARAM>(info.address()));
+  if (!ReadProcessMemory(process, buffer.address(), zeros.data(), zeros.size() * sizeof(wchar_t),
+                         &done)) {
+    return false;
+  }
+  zeros.back() = L'\0';
+  *text = zeros.data();
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> IconTipTexts() {
+  TipSearch search{0, {}};
+  GetWindowThreadProcessId(FindWindowA("Shell_TrayWnd", nullptr), &search.shell_process);
+  EnumWindows(&FindIconToolTips, reinterpret_cast<LPARAM>(&search));
+  std::vector<std::string> texts;
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                               search.shell_process);
+  if (!process) return texts;
+  for (HWND tool_tip : search.tool_tips) {
+    std::wstring wide;
+    if (!RemoteToolText(process, tool_tip, &wide)) continue;
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), size, nullptr, nullptr);
+    ansi.resize(std::strlen(ansi.c_str()));
+    texts.push_back(ansi);
+  }
+  CloseHandle(process);
+  return texts;
 }
 
 }  // namespace tray_shell

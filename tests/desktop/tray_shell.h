@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace tray_shell {
 
 // Icons the shell shows now.
@@ -20,5 +23,8 @@ bool ShellKnows(HWND window);
 bool ForeignNotify(DWORD operation, HWND window);
 // A balloon tool tip of the shell on screen.
 bool BalloonOnScreen();
+// The texts of the shell's tool tips for its icons (converted from UTF-16 to the ANSI code
+// page), read from the shell's own memory: the tip of an icon as the shell took it.
+std::vector<std::string> IconTipTexts();
 
 }  // namespace tray_shell

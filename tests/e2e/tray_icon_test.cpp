@@ -1,7 +1,10 @@
 // The main window's tray icon, driven through Wine's real notification area: minimise to
 // tray, restore on double click, the tray menu, the first-start balloon, and a shell that
 // refuses the icon.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "desktop/tr_shl_api.h"
 #include "main_window_fixture.h"
@@ -115,7 +118,12 @@ TEST_F(TrayTest, MinimisedToTheTrayOnlyWithAutoTasktray) {
     EXPECT_TRUE(
         e2e::WaitUntil([&] { return ShownIcons() == before + (auto_tasktray ? 1 : 0); }, 5000));
     EXPECT_TRUE(Shown(!auto_tasktray)) << "taskbar button";
-    if (auto_tasktray) Screenshot("tray_icon_minimised");
+    if (auto_tasktray) {
+      const std::vector<std::string> tips = tray_shell::IconTipTexts();
+      EXPECT_NE(std::find(tips.begin(), tips.end(), "Quorvel"), tips.end())
+          << "the shell's tips: " << ::testing::PrintToString(tips);
+      Screenshot("tray_icon_minimised");
+    }
     CloseAndWait();
     EXPECT_TRUE(e2e::WaitUntil([&] { return ShownIcons() == before; }, 5000));
   }
@@ -144,6 +152,26 @@ TEST_F(TrayTest, DoubleClickOnTheIconRestores) {
   e2e::Sync(main_);
   EXPECT_TRUE(IsIconic(main_));
   EXPECT_FALSE(IsWindowVisible(main_));
+  Shell(tray, WM_LBUTTONDBLCLK);
+  e2e::Sync(main_);
+  EXPECT_TRUE(Shown(true));
+  CloseAndWait();
+}
+
+TEST_F(TrayTest, ARestartedTaskbarGetsTheIconAgain) {
+  const int before = ShownIcons();
+  Start([](ZProSetting& s) { s.AutoTasktray = true; });
+  HWND tray = TrayWindow();
+  Minimise();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return ShownIcons() == before + 1; }, 5000));
+  // A new taskbar knows no icons, then tells every top-level window.
+  ASSERT_TRUE(ForeignNotify(NIM_DELETE, tray));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return ShownIcons() == before; }, 5000));
+  PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return ShellKnows(tray); }, 10000));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return ShownIcons() == before + 1; }, 5000));
+  EXPECT_FALSE(IsWindowVisible(main_));
+  // The icon that came back still brings the window back.
   Shell(tray, WM_LBUTTONDBLCLK);
   e2e::Sync(main_);
   EXPECT_TRUE(Shown(true));

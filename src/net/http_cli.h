@@ -6,7 +6,9 @@
 // and OnDocData piece by piece as it arrives. Relocations are followed (at most
 // kMaxRelocations per request), Basic and NTLM challenges of the server and of an HTTP proxy
 // are answered once each, a kept-alive connection is reused by the next request to the same
-// place.
+// place. With a SOCKS server set, every connection of the client (the first, the ones after a
+// close, those of relocations) goes through it; with SOCKS 4A and 5 the host name is handed to
+// the SOCKS server unresolved, since resolving names is its job there.
 //
 // Failures of the exchange set ResponseStatus (404 for the client's own failures) and
 // ResponseReason and end the request; the synchronous calls then raise EHttpException with a
@@ -90,6 +92,22 @@ class THttpCli : public TObject {
   // Only "1.0" and "1.1"; anything else raises "Insupported HTTP version" (code 5).
   void SetRequestVer(const std::string& value);
 
+  // SOCKS settings, applied to the socket before each connection it makes (the socket itself
+  // forgets server, port and level at every close). SetSocksLevel takes "4", "4A" ("4a") or
+  // "5" and raises ESocketException "Invalid socks level. Must be 4, 4A or 5." otherwise.
+  const std::string& SocksServer() const { return socks_.server; }
+  void SetSocksServer(const std::string& value);
+  const std::string& SocksPort() const { return socks_.port; }
+  void SetSocksPort(const std::string& value);
+  const std::string& SocksLevel() const { return socks_.level; }
+  void SetSocksLevel(const std::string& value);
+  const std::string& SocksUsercode() const { return socks_.usercode; }
+  void SetSocksUsercode(const std::string& value) { socks_.usercode = value; }
+  const std::string& SocksPassword() const { return socks_.password; }
+  void SetSocksPassword(const std::string& value) { socks_.password = value; }
+  TSocksAuthentication SocksAuthentication() const { return socks_.authentication; }
+  void SetSocksAuthentication(TSocksAuthentication value) { socks_.authentication = value; }
+
   // --- Public properties -------------------------------------------------------------------
   TStream* DocStream = nullptr;   // the caller's; receives the body
   TStream* SendStream = nullptr;  // the caller's; the body of a POST or PUT, from its position
@@ -120,6 +138,8 @@ class THttpCli : public TObject {
   TCookieRcvdEvent OnCookie;
   TDataAvailable OnDataPush;
   TBeforeHeaderSendEvent OnBeforeHeaderSend;
+  TSessionConnected OnSocksConnected;
+  TSocksErrorEvent OnSocksError;
 
   // --- Operations --------------------------------------------------------------------------
   void Get() { RunRequest(rqGet); }
@@ -151,6 +171,8 @@ class THttpCli : public TObject {
 
   // Connecting and sending.
   void StartConnection();
+  void ConnectSocket(const std::string& addr);
+  void SocketSocksError(std::int32_t error, const std::string& message);
   void SocketDnsLookupDone(std::uint16_t error);
   void SocketSessionConnected(std::uint16_t error);
   void ConnectionMade();
@@ -195,6 +217,17 @@ class THttpCli : public TObject {
   THttpState state_ = hsReady;
   THttpRequest request_type_ = httpNone;
   std::string data_push_line_;
+
+  struct SocksSettings {
+    std::string server, port, level = "5", usercode, password;
+    TSocksAuthentication authentication = socksNoAuthentication;
+    bool operator==(const SocksSettings&) const = default;
+    bool Used() const { return !server.empty(); }
+  };
+  SocksSettings socks_;
+  SocksSettings open_socks_;      // of the connection now open
+  std::int32_t socks_error_ = 0;  // the SOCKS failure of the connection being made
+  std::string socks_error_text_;
 
   // The request under way.
   HttpTarget target_;       // the server and path

@@ -2,6 +2,7 @@
 // connection.
 #include "net/http_cli.h"
 #include "net/http_header.h"
+#include "net/socket_error_text.h"
 
 namespace {
 
@@ -310,6 +311,14 @@ void THttpCli::RelocationAfterClose() {
 
 void THttpCli::SocketSessionClosed(std::uint16_t error) {
   if (error) error_code_ = error;
+  if (error && response_status_ == 0 && !header_begun_ && state_ != hsAborting) {
+    // Closed with an error before any answer (a SOCKS failure without a connect report, a
+    // reset): a failure, not an empty success.
+    response_status_ = 404;
+    response_reason_ = socks_error_ == error
+                           ? socks_error_text_
+                           : SocketErrorText(error) + " (Error #" + std::to_string(error) + ")";
+  }
   connected_ = false;
   if (receiving_header_) {
     receiving_header_ = false;

@@ -18,6 +18,14 @@ void THttpCli::StartConnection() {
     ConnectionMade();  // the connection kept alive carries the next request
     return;
   }
+  if (socks_.Used() && socks_.level != "4") {
+    // SOCKS 4A and 5 carry the host name to the SOCKS server, which resolves it: a name that
+    // only the SOCKS server's side knows must not fail here first. (A repetition with
+    // credentials starts from the ready state, which a connection must leave.)
+    SetState(hsNotConnected);
+    ConnectSocket(connect_host_);
+    return;
+  }
   SetState(hsDnsLookup);
   try {
     CtrlSocket->SetLocalAddr(LocalAddr);
@@ -40,16 +48,31 @@ void THttpCli::SocketDnsLookupDone(std::uint16_t error) {
     return;
   }
   SetState(hsDnsLookupDone);
+  ConnectSocket(CtrlSocket->DnsResult());
+}
+
+void THttpCli::ConnectSocket(const std::string& addr) {
   auth_.ForgetFinished();
   TWSocket& socket = *CtrlSocket;
   open_host_ = connect_host_;
   open_port_ = connect_port_;
   open_protocol_ = target_.protocol;
-  const auto failed = [this, &socket] {
-    const int last_error = socket.LastError();
+  open_socks_ = socks_;
+  socks_error_ = 0;
+  socks_error_text_.clear();
+  const auto failed = [this, &socket](const std::string& what) {
+    // A SOCKS request that cannot be built is refused before any socket call: its own code
+    // and text then tell why.
+    const int last_error = socks_error_ ? socks_error_ : socket.LastError();
     error_code_ = static_cast<std::uint16_t>(last_error);
     response_status_ = 404;
-    response_reason_ = "can't connect: " + ErrorText(last_error);
+    if (socks_error_) {
+      response_reason_ = "can't connect: " + socks_error_text_;
+    } else if (last_error) {
+      response_reason_ = "can't connect: " + ErrorText(last_error);
+    } else {
+      response_reason_ = what.empty() ? "can't connect" : "can't connect: " + what;
+    }
     // The socket's own close report would end the request a second time.
     socket.OnSessionClosed = nullptr;
     socket.Close();
@@ -57,24 +80,39 @@ void THttpCli::SocketDnsLookupDone(std::uint16_t error) {
     SocketSessionClosed(static_cast<std::uint16_t>(last_error));
   };
   try {
-    socket.SetAddr(socket.DnsResult());
+    socket.SetAddr(addr);
     socket.SetLocalAddr(LocalAddr);
     socket.SetPort(connect_port_);
     socket.SetProto("tcp");
+    // The socket forgets these at every close; each connection sets them anew.
+    socket.SetSocksServer(socks_.server);
+    socket.SetSocksPort(socks_.port);
+    socket.SetSocksLevel(socks_.level);
+    socket.SetSocksUsercode(socks_.usercode);
+    socket.SetSocksPassword(socks_.password);
+    socket.SetSocksAuthentication(socks_.authentication);
     socket.Connect();
-  } catch (const std::exception&) {
-    failed();
+  } catch (const std::exception& error) {
+    failed(error.what());
     return;
   }
   // With OnError assigned a failed call reports there and returns instead of raising.
-  if (socket.State() != wsConnecting && socket.State() != wsConnected) failed();
+  if (socket.State() != wsConnecting && socket.State() != wsConnected) failed("");
+}
+
+// A failed SOCKS negotiation: its code and text become the request's failure (the socket's
+// connect and close reports that follow carry the same code).
+void THttpCli::SocketSocksError(std::int32_t error, const std::string& message) {
+  socks_error_ = error;
+  socks_error_text_ = message + " (Error #" + std::to_string(error) + ")";
+  if (OnSocksError) OnSocksError(this, error, message);
 }
 
 void THttpCli::SocketSessionConnected(std::uint16_t error) {
   if (error) {
     error_code_ = error;
     response_status_ = 404;
-    response_reason_ = ErrorText(error);
+    response_reason_ = socks_error_ == error ? socks_error_text_ : ErrorText(error);
     if (OnSessionConnected) OnSessionConnected(this);
     return;  // the socket's close follows and ends the request
   }

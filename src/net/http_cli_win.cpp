@@ -4,6 +4,8 @@
 
 #include "app/application.h"
 #include "net/http_cli.h"
+#include "net/socket_exception.h"
+#include "net/socket_text.h"
 
 namespace {
 
@@ -40,6 +42,12 @@ THttpCli::THttpCli() : CtrlSocket(std::make_unique<TWSocket>()) {
   socket.OnError = [this](TObject*) {
     if (OnSocketError) OnSocketError(this);
   };
+  socket.OnSocksConnected = [this](TObject*, std::uint16_t error) {
+    if (OnSocksConnected) OnSocksConnected(this, error);
+  };
+  socket.OnSocksError = [this](TObject*, std::int32_t error, const std::string& message) {
+    SocketSocksError(error, message);
+  };
 }
 
 THttpCli::~THttpCli() {
@@ -51,6 +59,8 @@ THttpCli::~THttpCli() {
   socket.OnDataSent = nullptr;
   socket.OnDnsLookupDone = nullptr;
   socket.OnError = nullptr;
+  socket.OnSocksConnected = nullptr;
+  socket.OnSocksError = nullptr;
   if (window_) SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
 }
 
@@ -105,6 +115,17 @@ void THttpCli::SetRequestVer(const std::string& value) {
   if (value == request_ver_) return;
   if (value != "1.0" && value != "1.1") throw EHttpException("Insupported HTTP version", 5);
   request_ver_ = value;
+}
+
+void THttpCli::SetSocksServer(const std::string& value) { socks_.server = TrimBlanks(value); }
+
+void THttpCli::SetSocksPort(const std::string& value) { socks_.port = TrimBlanks(value); }
+
+void THttpCli::SetSocksLevel(const std::string& value) {
+  if (value != "4" && value != "5" && value != "4A" && value != "4a") {
+    throw ESocketException("Invalid socks level. Must be 4, 4A or 5.");
+  }
+  socks_.level = value == "4a" ? "4A" : value;
 }
 
 void THttpCli::SetState(THttpState state) {
@@ -223,7 +244,7 @@ void THttpCli::StartRequest(THttpRequest rq) {
 
   if (connected_ && CtrlSocket->State() == wsConnected) {
     if (connect_host_ == open_host_ && connect_port_ == open_port_ &&
-        target_.protocol == open_protocol_) {
+        target_.protocol == open_protocol_ && socks_ == open_socks_) {
       SetState(hsNotConnected);
       ConnectionMade();  // the kept-alive connection carries this request too
       return;
@@ -246,8 +267,16 @@ void THttpCli::RunRequest(THttpRequest rq) {
 void THttpCli::WaitUntilDone() {
   while (!request_done_) {
     if (CtrlSocket->MultiThreaded()) {
+      // A worker thread without the program's message loop: sleep until a message comes
+      // (rather than spin on the time slice, which would take a whole processor for the
+      // length of a download), then let the socket dispatch this thread's messages.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
       CtrlSocket->PumpMessages();
-      Sleep(0);
+      if (CtrlSocket->Terminated()) {
+        PostQuitMessage(0);  // for the loop that ends the thread
+        Abort();
+        return;
+      }
       continue;
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, kWakeMask);

@@ -723,3 +723,60 @@ TEST(THttpCli, FailedWriteOrHandlerEndsTheRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// With MultiThreaded on, the client may live in a worker thread that has no message loop of
+// its own: the synchronous wait dispatches the thread's messages itself. The main thread
+// dispatches nothing meanwhile.
+TEST(THttpCli, SynchronousRequestsInAWorkerThread) {
+  struct Work {
+    std::string trickle, big;
+    int status = 0;
+    std::string error;
+    double cpu_seconds = 0, wall_seconds = 0;
+  } work;
+  const auto run = [](LPVOID parameter) -> DWORD {
+    auto& w = *static_cast<Work*>(parameter);
+    try {
+      THttpCli http;
+      http.SetMultiThreaded(true);
+      TMemoryStream doc;
+      http.DocStream = &doc;
+      http.URL = kRaw + "/trickle";  // about a second of waiting
+      const DWORD start = GetTickCount();
+      http.Get();
+      w.wall_seconds = (GetTickCount() - start) / 1000.0;
+      FILETIME created, ended, kernel, user;
+      GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+      const auto seconds = [](const FILETIME& t) {
+        return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7;
+      };
+      w.cpu_seconds = seconds(kernel) + seconds(user);
+      w.trickle = doc.Bytes();
+      doc.SetSize(0);
+      http.URL = kNginx + "/big.bin";
+      http.Get();
+      w.big = doc.Bytes();
+      w.status = http.ResponseStatus();
+    } catch (const std::exception& e) {
+      w.error = e.what();
+    }
+    return 0;
+  };
+  HANDLE thread = CreateThread(nullptr, 0, run, &work, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  const DWORD waited = WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+  ASSERT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(work.error, "");
+  EXPECT_EQ(work.trickle, std::string(10000, 'p'));
+  EXPECT_TRUE(work.big == BigDocument(1'000'003)) << work.big.size();
+  EXPECT_EQ(work.status, 200);
+  // The wait sleeps until a message comes: a wait that spins on its time slice took 0.60 s of
+  // the thread's processor time for this second of waiting, this one 0.04 s.
+  EXPECT_LT(work.cpu_seconds, work.wall_seconds / 4)
+      << work.cpu_seconds << " s CPU over " << work.wall_seconds << " s";
+}
+
+}  // namespace

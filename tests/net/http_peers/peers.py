@@ -17,7 +17,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PORTS = {"nginx": 21400, "pyhttp": 21401, "raw": 21402, "tinyproxy": 21403, "squid": 21404,
-         "ntlm": 21406}
+         "ntlm": 21406, "microsocks": 21410, "microsocks_auth": 21411, "perlsocks": 21412,
+         "perlsocks_auth": 21413}
+# The SOCKS servers' user and password.
+SOCKS_USER, SOCKS_PASSWORD = "alice", "wonder"
+PERL_SOCKS = os.path.join(HERE, "..", "peers", "socks_server.pl")
 # Documents every web server of the tests serves.
 SMALL = b"Quorvel test document\r\n" * 40
 
@@ -152,6 +156,23 @@ def ntlm(d):
     return ["node", os.path.join(HERE, "ntlm_server.js"), str(PORTS["ntlm"])]
 
 
+def microsocks(d):
+    return ["microsocks", "-i", "127.0.0.1", "-p", str(PORTS["microsocks"])]
+
+
+def microsocks_auth(d):
+    return ["microsocks", "-i", "127.0.0.1", "-p", str(PORTS["microsocks_auth"]),
+            "-u", SOCKS_USER, "-P", SOCKS_PASSWORD]
+
+
+def perlsocks(d):
+    return ["perl", PERL_SOCKS, str(PORTS["perlsocks"])]
+
+
+def perlsocks_auth(d):
+    return ["perl", PERL_SOCKS, str(PORTS["perlsocks_auth"]), SOCKS_USER, SOCKS_PASSWORD]
+
+
 def accepts(port):
     try:
         with socket.create_connection(("127.0.0.1", port), timeout=1):
@@ -171,6 +192,9 @@ def start(name, d):
     deadline = time.time() + 30
     while time.time() < deadline:
         if process.poll() is not None:
+            # No pid file may outlive its process: a later stop would signal whatever
+            # process group has taken the number over (seen: a test program's).
+            os.remove(os.path.join(d, "pid"))
             sys.exit(f"{name} ended at start; see {d}/server.log")
         if accepts(PORTS[name]):
             return

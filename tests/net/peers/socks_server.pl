@@ -43,8 +43,10 @@ sub serve {
     my ($cmd, $host, $target_port) = @$command;
     my $v4 = $client->version == 4;
     return unless $cmd == CMD_CONNECT;
-    # Only the machine itself is ever a target.
-    my $target = ($host eq '127.0.0.1' || $host eq 'localhost' || $host eq 'quorvel-peer.test')
+    # Only the machine itself is ever a target. "socks-only.test" is known here and in no
+    # hosts file of the tests: a client reaches it only by handing the name over unresolved.
+    my %local = map { $_ => 1 } qw(127.0.0.1 localhost quorvel-peer.test socks-only.test);
+    my $target = $local{$host}
         ? IO::Socket::INET->new(PeerAddr => '127.0.0.1', PeerPort => $target_port, Timeout => 5)
         : undef;
     if (!$target) {

@@ -105,6 +105,7 @@ LRESULT TTextPane::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_VSCROLL: VScroll(LOWORD(wparam)); return 0;
     case WM_HSCROLL: HScroll(LOWORD(wparam)); return 0;
     case WM_MOUSEWHEEL: MouseWheel(static_cast<short>(HIWORD(wparam))); return 0;
+    case WM_MOUSEHWHEEL: MouseHWheel(static_cast<short>(HIWORD(wparam))); return 0;
     case WM_LBUTTONDOWN: LButtonDown(lparam, false); return 0;
     case WM_LBUTTONDBLCLK: LButtonDown(lparam, true); return 0;
     case WM_MOUSEMOVE: MouseMove(lparam); return 0;
@@ -115,6 +116,8 @@ LRESULT TTextPane::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CHAR: Char(static_cast<unsigned char>(wparam)); return 0;
     case WM_IME_CHAR: ImeChar(wparam); return 0;
     case WM_IME_STARTCOMPOSITION: ImeStartComposition(); break;  // the system draws it
+    case WM_IME_ENDCOMPOSITION: composing_ = false; break;
+    case WM_CONTEXTMENU: return ContextMenu(lparam);
     case WM_SETFONT: return 0;  // the pane keeps its own font
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_.get());
     default: {

@@ -88,6 +88,7 @@ class TTextPane : public ListingSink {
   void VScroll(WORD request);
   void HScroll(WORD request);
   void MouseWheel(short delta);
+  void MouseHWheel(short delta);
   int VisibleLines() const;
   int VisibleColumns() const;
   std::size_t PositionFromPoint(POINT point) const;
@@ -99,6 +100,9 @@ class TTextPane : public ListingSink {
   void Char(unsigned char c);
   void ImeChar(WPARAM wparam);
   void ImeStartComposition();
+  // Puts the IME's composition window at the caret while a composition is open.
+  void PlaceComposition();
+  LRESULT ContextMenu(LPARAM lparam);
   void LButtonDown(LPARAM lparam, bool double_click);
   void MouseMove(LPARAM lparam);
   void LButtonUp();
@@ -120,6 +124,10 @@ class TTextPane : public ListingSink {
   bool scroll_bars_stale_ = true;
   bool read_only_ = true;
   bool dragging_ = false;
+  // Where the mouse was last seen during a drag, in client coordinates: auto-scroll goes on
+  // from there while the mouse rests outside the pane.
+  POINT drag_point_{};
+  bool composing_ = false;
   bool has_caret_ = false;
   unsigned char pending_lead_ = 0;
 };

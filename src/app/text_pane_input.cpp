@@ -139,15 +139,41 @@ void TTextPane::ImeChar(WPARAM wparam) {
 }
 
 void TTextPane::ImeStartComposition() {
+  composing_ = true;
   HIMC context = ImmGetContext(handle_);
   if (!context) return;
   LOGFONTA font{};
   if (GetObjectA(font_.get(), sizeof(font), &font)) ImmSetCompositionFontA(context, &font);
+  ImmReleaseContext(handle_, context);
+  PlaceComposition();
+}
+
+void TTextPane::PlaceComposition() {
+  if (!composing_) return;
+  HIMC context = ImmGetContext(handle_);
+  if (!context) return;
   COMPOSITIONFORM form{};
   form.dwStyle = CFS_POINT;
   form.ptCurrentPos = PointOfPosition(editor_.Caret());
   ImmSetCompositionWindow(context, &form);
   ImmReleaseContext(handle_, context);
+}
+
+LRESULT TTextPane::ContextMenu(LPARAM lparam) {
+  POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  // From the keyboard (Shift+F10, the menu key) there is no point: the menu opens below the
+  // caret, as in an edit box, and inside the pane when the caret is scrolled away.
+  if (at.x == -1 && at.y == -1) {
+    RECT client{};
+    GetClientRect(handle_, &client);
+    const POINT caret = PointOfPosition(editor_.Caret());
+    at.x = std::clamp<LONG>(caret.x, 0, std::max<LONG>(client.right - 1, 0));
+    at.y = std::clamp<LONG>(caret.y + line_height_, 0, std::max<LONG>(client.bottom - 1, 0));
+    ClientToScreen(handle_, &at);
+  }
+  // The menu is the main window's; it tells the pane's menu from others by the window.
+  return SendMessageA(GetParent(handle_), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle_),
+                      MAKELPARAM(at.x, at.y));
 }
 
 void TTextPane::Type(std::string_view text, pane::EditKind kind) {
@@ -175,6 +201,7 @@ void TTextPane::LButtonDown(LPARAM lparam, bool double_click) {
   } else {
     editor_.Select(KeyIsDown(VK_SHIFT) ? editor_.Anchor() : pos, pos);
     dragging_ = true;
+    drag_point_ = point;
     SetCapture(handle_);
   }
   ScrollCaretIntoView();
@@ -184,6 +211,7 @@ void TTextPane::LButtonDown(LPARAM lparam, bool double_click) {
 void TTextPane::MouseMove(LPARAM lparam) {
   if (!dragging_) return;
   const POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  drag_point_ = point;
   RECT client{};
   GetClientRect(handle_, &client);
   // Outside the pane the view scrolls on its own while the button is held.
@@ -209,9 +237,7 @@ void TTextPane::AutoScrollTick() {
     KillTimer(handle_, kAutoScrollTimer);
     return;
   }
-  POINT point{};
-  GetCursorPos(&point);
-  ScreenToClient(handle_, &point);
+  const POINT point = drag_point_;
   RECT client{};
   GetClientRect(handle_, &client);
   long long line = static_cast<long long>(first_line_);

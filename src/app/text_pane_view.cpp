@@ -227,6 +227,7 @@ void TTextPane::PlaceCaret() {
   }
   const POINT at = PointOfPosition(editor_.Caret());
   SetCaretPos(at.x, at.y);
+  PlaceComposition();
 }
 
 void TTextPane::WidenTo(std::size_t line) {
@@ -312,4 +313,12 @@ void TTextPane::MouseWheel(short delta) {
   SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines_per_notch, 0);
   const long long lines = -static_cast<long long>(delta) * lines_per_notch / WHEEL_DELTA;
   ScrollTo(static_cast<long long>(first_line_) + lines, static_cast<long long>(first_column_));
+}
+
+void TTextPane::MouseHWheel(short delta) {
+  UINT chars_per_notch = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLCHARS, 0, &chars_per_notch, 0);
+  // Tilted to the right (a positive delta), the view moves right.
+  const long long columns = static_cast<long long>(delta) * chars_per_notch / WHEEL_DELTA;
+  ScrollTo(static_cast<long long>(first_line_), static_cast<long long>(first_column_) + columns);
 }

@@ -12,12 +12,28 @@
 
 namespace {
 
+// The last context menu request the pane's parent got: the window named and the point.
+struct MenuRequest {
+  HWND window = nullptr;
+  POINT at{};
+};
+MenuRequest g_menu_request;
+
+LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CONTEXTMENU) {
+    g_menu_request = {reinterpret_cast<HWND>(wparam),
+                      {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))}};
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
 // A plain top-level window to hold the pane.
 class PaneHost {
  public:
   PaneHost() {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = HostProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "QuorvelPaneHost";
     RegisterClassA(&wc);
@@ -363,6 +379,114 @@ TEST(TextPane, TheImeCompositionWindowStartsAtTheCaret) {
   EXPECT_EQ(form.dwStyle, static_cast<DWORD>(CFS_POINT));
   EXPECT_EQ(form.ptCurrentPos.x, 2 * cell.cx);
   EXPECT_EQ(form.ptCurrentPos.y, cell.cy);
+
+  // While the composition is open the window goes where the caret goes; after it, it stays.
+  auto composition_at = [&] {
+    HIMC imc = ImmGetContext(host.Handle());
+    COMPOSITIONFORM now{};
+    ImmGetCompositionWindow(imc, &now);
+    ImmReleaseContext(host.Handle(), imc);
+    return std::make_pair(now.ptCurrentPos.x, now.ptCurrentPos.y);
+  };
+  host.Send(WM_KEYDOWN, VK_UP, 1);
+  EXPECT_EQ(composition_at(), std::make_pair(2 * cell.cx, 0L));
+  host.Send(WM_IME_ENDCOMPOSITION);
+  host.Send(WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(composition_at(), std::make_pair(2 * cell.cx, 0L));
+}
+
+TEST(TextPane, ContextMenusGoToTheParentNamingThePane) {
+  PaneHost host;
+  host.SetText("ab\r\n表c");
+  host.Select(4, 4);  // column 2 of line 1
+  const SIZE cell = Cell(host.Handle());
+  // From the keyboard: below the caret.
+  g_menu_request = {};
+  host.Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(host.Handle()), MAKELPARAM(-1, -1));
+  POINT below_caret{2 * cell.cx, 2 * cell.cy};
+  ClientToScreen(host.Handle(), &below_caret);
+  EXPECT_EQ(g_menu_request.window, host.Handle());
+  EXPECT_EQ(g_menu_request.at.x, below_caret.x);
+  EXPECT_EQ(g_menu_request.at.y, below_caret.y);
+  // From the mouse: a right button released over the pane, at that point on the screen.
+  g_menu_request = {};
+  host.Send(WM_RBUTTONUP, 0, MAKELPARAM(30, 20));
+  POINT clicked{30, 20};
+  ClientToScreen(host.Handle(), &clicked);
+  EXPECT_EQ(g_menu_request.window, host.Handle());
+  EXPECT_EQ(g_menu_request.at.x, clicked.x);
+  EXPECT_EQ(g_menu_request.at.y, clicked.y);
+  // A right click leaves the selection as it was.
+  EXPECT_EQ(host.Selection(), std::make_pair(4L, 4L));
+}
+
+// Handles this thread's messages (the pane's timer among them) until `condition` holds.
+template <typename Condition>
+bool PumpUntil(Condition condition, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start >= timeout_ms) return false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return true;
+}
+
+TEST(TextPane, ADragOutsideThePaneScrollsOnItsOwn) {
+  PaneHost host;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+  host.SetText(text);
+  const SIZE cell = Cell(host.Handle());
+  RECT client{};
+  GetClientRect(host.Handle(), &client);
+  const LONG below = client.bottom + cell.cy / 2;
+  // The system adds mouse moves of its own while the pane holds the mouse, from where the
+  // pointer really is: it goes where the test's messages say.
+  auto move_to = [&](LONG x, LONG y) {
+    POINT at{x, y};
+    ClientToScreen(host.Handle(), &at);
+    SetCursorPos(at.x, at.y);
+    host.Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+  };
+
+  move_to(2 * cell.cx, cell.cy / 2);
+  host.Send(WM_LBUTTONDOWN, MK_LBUTTON, At(cell, 2, 0));
+  // The mouse leaves the pane at the bottom and rests there: the view follows on its own and
+  // the selection reaches the line under the mouse.
+  move_to(cell.cx, below);
+  ASSERT_TRUE(PumpUntil([&] { return FirstVisibleLine(host) >= 5; }, 5000));
+  host.Send(WM_LBUTTONUP, 0, MAKELPARAM(cell.cx, below));
+  const int first = FirstVisibleLine(host);
+  const auto [start, end] = host.Selection();
+  EXPECT_EQ(start, 2);
+  EXPECT_EQ(host.Send(EM_LINEFROMCHAR, end), first + below / cell.cy);
+  // With the button up a late timer message scrolls no more.
+  host.Send(WM_TIMER, 1);
+  EXPECT_EQ(FirstVisibleLine(host), first);
+
+  // Above the top, back up to the first line; the anchor stays where the drag began.
+  move_to(cell.cx, 3 * cell.cy + cell.cy / 2);
+  host.Send(WM_LBUTTONDOWN, MK_LBUTTON, At(cell, 1, 3));
+  const LONG anchor = host.Selection().first;
+  move_to(0, -cell.cy / 2);
+  ASSERT_TRUE(PumpUntil([&] { return FirstVisibleLine(host) == 0; }, 10000));
+  host.Send(WM_LBUTTONUP, 0, MAKELPARAM(0, -cell.cy / 2));
+  EXPECT_EQ(host.Selection().first, 0);
+  EXPECT_EQ(host.Selection().second, anchor);
+}
+
+TEST(TextPane, TheTiltWheelScrollsSideways) {
+  PaneHost host;
+  host.SetText(std::string(400, 'x') + "\r\nshort");
+  EXPECT_EQ(GetScrollPos(host.Handle(), SB_HORZ), 0);
+  host.Send(WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  const int right = GetScrollPos(host.Handle(), SB_HORZ);
+  EXPECT_GT(right, 0);
+  host.Send(WM_MOUSEHWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(GetScrollPos(host.Handle(), SB_HORZ), 0);
+  EXPECT_EQ(host.Selection(), std::make_pair(0L, 0L));  // the caret stays
 }
 
 TEST(TextPane, ClearAndAppendedLinesKeepTheSelection) {

@@ -150,6 +150,13 @@ int main(int argc, char** argv) {
   const std::string pane_text = quorvel.RichEditText(pane);
   pane_bytes = pane_text.size();
 
+  // What any command pays here whatever it does: a message to the other process and a full
+  // repaint of the pane, with nothing changed.
+  const double repaint = TimeWithPaint(pane, [&] {
+    SendTo(pane, WM_NULL);
+    InvalidateRect(pane, nullptr, FALSE);
+  });
+
   // The everyday commands on the full pane.
   const double select_copy = TimeWithPaint(pane, [&] {
     Command(main, kEditAllSelect);
@@ -203,6 +210,8 @@ int main(int argc, char** argv) {
       growth / (1 << 20), pane_bytes / double(1 << 20), growth / pane_bytes);
   std::printf("drop_bench: growth / (3 bytes per byte + 16 MiB) %.2f (goal <= 1)\n",
               growth / allowed);
+  std::printf("drop_bench: %-38s %.4f s (the floor of the figures below)\n",
+              "a message and a repaint, no change", repaint);
   PrintOperation("select all + copy", select_copy);
   PrintOperation("find of the last line's path", find_last);
   PrintOperation("typing one character at the end", type_at_end);

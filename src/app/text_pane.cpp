@@ -98,7 +98,7 @@ LRESULT TTextPane::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: return 1;  // Paint covers every pixel
-    case WM_SIZE: UpdateScrollBars(); ScrollTo(first_line_, first_column_); return 0;
+    case WM_SIZE: ScrollTo(first_line_, first_column_); return 0;
     case WM_SETFOCUS: PlaceCaret(); return 0;
     case WM_KILLFOCUS: DestroyCaret(); has_caret_ = false; return 0;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;

@@ -82,6 +82,15 @@ class TTextPane : public ListingSink {
   void MeasureFont();
   void Refresh();
   void UpdateScrollBars();
+  // What a scroll bar was last given: a bar is told again only what changed, since under
+  // Wine every redraw of a bar costs milliseconds, more than a repaint of the text.
+  struct BarState {
+    int max = -1;
+    UINT page = 0;
+    int pos = -1;
+    friend bool operator==(const BarState&, const BarState&) = default;
+  };
+  void ShowBar(int bar, const BarState& wanted, BarState& shown);
   void ScrollTo(long long first_line, long long first_column);
   void ScrollCaretIntoView();
   void PlaceCaret();
@@ -122,6 +131,7 @@ class TTextPane : public ListingSink {
   std::size_t max_columns_ = 0;
   int update_depth_ = 0;
   bool scroll_bars_stale_ = true;
+  BarState vertical_bar_, horizontal_bar_;
   bool read_only_ = true;
   bool dragging_ = false;
   // Where the mouse was last seen during a drag, in client coordinates: auto-scroll goes on

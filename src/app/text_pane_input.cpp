@@ -187,7 +187,6 @@ void TTextPane::AfterEdit(std::size_t from_line) {
   for (std::size_t line = std::min(from_line, last); line <= last; ++line) WidenTo(line);
   scroll_bars_stale_ = true;
   if (update_depth_ > 0) return;
-  UpdateScrollBars();
   ScrollCaretIntoView();
   InvalidateRect(handle_, nullptr, FALSE);
 }

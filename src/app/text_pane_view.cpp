@@ -142,22 +142,32 @@ void TTextPane::PaintLine(HDC dc, std::size_t line, int y, const RECT& client) {
 
 void TTextPane::UpdateScrollBars() {
   scroll_bars_stale_ = false;
+  const auto capped = [](std::size_t value) {
+    return static_cast<int>(std::min<std::size_t>(value, 0x7FFFFFFE));
+  };
+  ShowBar(SB_VERT,
+          {capped(editor_.Text().LineCount() - 1), static_cast<UINT>(VisibleLines()),
+           capped(first_line_)},
+          vertical_bar_);
+  ShowBar(SB_HORZ,
+          {capped(max_columns_), static_cast<UINT>(VisibleColumns()), capped(first_column_)},
+          horizontal_bar_);
+}
+
+void TTextPane::ShowBar(int bar, const BarState& wanted, BarState& shown) {
+  if (wanted == shown) return;
   SCROLLINFO info{};
   info.cbSize = sizeof(info);
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-  info.nMax = static_cast<int>(std::min<std::size_t>(editor_.Text().LineCount() - 1, 0x7FFFFFFE));
-  info.nPage = static_cast<UINT>(VisibleLines());
-  info.nPos = static_cast<int>(first_line_);
-  SetScrollInfo(handle_, SB_VERT, &info, TRUE);
-  info.nMax = static_cast<int>(std::min<std::size_t>(max_columns_, 0x7FFFFFFE));
-  info.nPage = static_cast<UINT>(VisibleColumns());
-  info.nPos = static_cast<int>(first_column_);
-  SetScrollInfo(handle_, SB_HORZ, &info, TRUE);
+  info.nMax = wanted.max;
+  info.nPage = wanted.page;
+  info.nPos = wanted.pos;
+  SetScrollInfo(handle_, bar, &info, TRUE);
+  shown = wanted;
 }
 
 void TTextPane::Refresh() {
   if (update_depth_ > 0) return;
-  UpdateScrollBars();
   ScrollTo(first_line_, first_column_);
   InvalidateRect(handle_, nullptr, FALSE);
 }
@@ -174,13 +184,11 @@ void TTextPane::ScrollTo(long long first_line, long long first_column) {
     first_column_ = static_cast<std::size_t>(first_column);
     InvalidateRect(handle_, nullptr, FALSE);
   }
-  SetScrollPos(handle_, SB_VERT, static_cast<int>(first_line_), TRUE);
-  SetScrollPos(handle_, SB_HORZ, static_cast<int>(first_column_), TRUE);
+  UpdateScrollBars();
   PlaceCaret();
 }
 
 void TTextPane::ScrollCaretIntoView() {
-  if (scroll_bars_stale_) UpdateScrollBars();
   const pane::Location at = editor_.Text().Locate(editor_.Caret());
   const long long column =
       static_cast<long long>(pane::ColumnOf(editor_.Text().Line(at.line), at.byte));

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/win_handle.h"
-
 #include "main_window_fixture.h"
 
 namespace {

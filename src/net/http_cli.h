@@ -184,6 +184,7 @@ class THttpCli : public TObject {
   // Receiving.
   void SocketDataAvailable(std::uint16_t error);
   bool ReceiveOnce(std::uint16_t error);
+  bool ReceiveBody();
   void HeaderLine(std::string_view line);
   void FirstLine(std::string_view line);
   void HeaderField(std::string_view line);
@@ -257,4 +258,6 @@ class THttpCli : public TObject {
   HttpReceiveBuffer receive_;
   HttpAuthentication auth_;
   std::vector<char> send_piece_;
+  static constexpr std::int32_t kBodyPieceSize = 65536;
+  std::vector<char> body_piece_;  // body bytes received past the header, handed on from here
 };

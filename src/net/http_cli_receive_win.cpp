@@ -1,5 +1,7 @@
 // THttpCli: reading the answer (header lines, body, chunks), relocations and the close of the
 // connection.
+#include <algorithm>
+
 #include "net/http_cli.h"
 #include "net/http_header.h"
 #include "net/socket_error_text.h"
@@ -24,6 +26,11 @@ void THttpCli::SocketDataAvailable(std::uint16_t error) {
 // One receive and the handling of what it brought; true when it brought something.
 bool THttpCli::ReceiveOnce(std::uint16_t error) {
   TWSocket& socket = *CtrlSocket;
+  if (state_ == hsWaitingBody && receive_.Held().empty() && request_type_ != rqHead &&
+      !document_ended_ && !request_done_ &&
+      (content_length_ < 0 || received_bytes_ < content_length_)) {
+    return ReceiveBody();
+  }
   bool filled = false;
   if (receive_.Full()) {
     char probe[HttpReceiveBuffer::kOverflowProbe];
@@ -69,6 +76,34 @@ bool THttpCli::ReceiveOnce(std::uint16_t error) {
   }
   DeliverHeldBody();
   return filled;
+}
+
+// Body bytes once nothing is held: received straight into the body piece buffer and handed on
+// from there. Pieces eight times the header buffer's size take an eighth of the receives,
+// each of which costs a round trip through the system (under Wine, through its server).
+bool THttpCli::ReceiveBody() {
+  body_piece_.resize(kBodyPieceSize);
+  std::int64_t wanted = kBodyPieceSize;
+  // A document of known length takes no byte past its end.
+  if (content_length_ >= 0) wanted = std::min(wanted, content_length_ - received_bytes_);
+  const std::int32_t count =
+      CtrlSocket->Receive(body_piece_.data(), static_cast<std::int32_t>(wanted));
+  if (count <= 0) return false;
+  const std::string_view data(body_piece_.data(), static_cast<std::size_t>(count));
+  const std::size_t used = BodyData(data);
+  if (used < data.size()) {
+    // What follows the end of a chunked document stays for the line handling, as it would
+    // have in the receive buffer (as much of it as fits there).
+    const std::string_view rest = data.substr(used);
+    const std::size_t kept = std::min(rest.size(), receive_.FreeCount());
+    std::copy_n(rest.data(), kept, receive_.FreeSpace());
+    receive_.Commit(kept);
+  }
+  if (!document_ended_ && state_ == hsWaitingBody && content_length_ >= 0 &&
+      received_bytes_ >= content_length_) {
+    EndDocument();
+  }
+  return true;
 }
 
 void THttpCli::DeliverHeldBody() {

@@ -255,6 +255,13 @@ TEST(THttpCli, SynchronousRequestKeepsTimersRunning) {
   }
 }
 
+// The bytes i % 251 for i below `size`, as the raw server makes them.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
 // Answers of the scripted raw server: status, body, and what the client made of them.
 TEST(THttpCli, OddAnswers) {
   struct Case {
@@ -271,6 +278,8 @@ TEST(THttpCli, OddAnswers) {
       {"/continue", rqGet, 200, "hello", 5},
       {"/chunked", rqGet, 200, chunks, -1},
       {"/chunked-caps", rqGet, 200, chunked_raw, -1},
+      {"/chunked-big", rqGet, 200, Pattern(0x18000) + Pattern(3) + Pattern(0x20000), -1},
+      {"/overlong", rqGet, 200, Pattern(100000), 100000},
       {"/until-close", rqGet, 200, std::string(3000, 'z'), -1},
       {"/head500", rqHead, 200, "", 500},
       {"/204", rqGet, 204, "", -1},

@@ -13,6 +13,15 @@ CHUNKED_BODY = (b"1A\r\n" + b"a" * 0x1A + b"\r\n" + b"10\r\n" + b"b" * 0x10 + b"
 LONG_LINE = b"X-Long: " + b"L" * 9000
 
 
+def pattern(size):
+    """The bytes i % 251 for i below size: a body whose every piece is told apart."""
+    return bytes(i % 251 for i in range(size))
+
+
+# Chunks larger than the client's receive pieces, and a tiny one between them.
+BIG_CHUNKS = (pattern(0x18000), pattern(3), pattern(0x20000))
+
+
 def answer(method, path, header, body):
     """(bytes to send, then close?, extra action)"""
     if path == "/continue":
@@ -24,6 +33,12 @@ def answer(method, path, header, body):
     if path == "/chunked-caps":
         return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\nConnection: close\r\n\r\n" +
                 CHUNKED_BODY)
+    if path == "/chunked-big":
+        return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                b"".join(b"%x\r\n%s\r\n" % (len(c), c) for c in BIG_CHUNKS) + b"0\r\n\r\n")
+    if path == "/overlong":  # more bytes than the length says, on a connection kept open
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(100000) +
+                b"EXTRA BYTES AFTER THE DOCUMENT")
     if path == "/until-close":
         return b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + b"z" * 3000
     if path == "/head500":

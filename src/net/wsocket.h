@@ -1,10 +1,10 @@
-// TWSocket: the socket component the program uses. It adds no behaviour of its own; include
-// this header to get the whole socket with its layers.
+// TWSocket: the socket component the program uses, with every layer: the asynchronous socket,
+// SOCKS, line mode and the waiting helpers. It adds no behaviour of its own.
 #pragma once
 
-#include "net/custom_socks_wsocket.h"
+#include "net/custom_sync_wsocket.h"
 
-class TWSocket : public TCustomSocksWSocket {
+class TWSocket : public TCustomSyncWSocket {
  public:
   TWSocket() = default;
 };

@@ -14,8 +14,7 @@
 #include "net/custom_socks_wsocket.h"
 #include "net/line_buffer.h"
 
-using TLineLimitEvent =
-    std::function<void(TObject* Sender, int32_t RcvdLength, bool& ClearData)>;
+using TLineLimitEvent = std::function<void(TObject* Sender, int32_t RcvdLength, bool& ClearData)>;
 
 class TCustomLineWSocket : public TCustomSocksWSocket {
  public:

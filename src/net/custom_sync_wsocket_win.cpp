@@ -1,6 +1,5 @@
-#include "net/custom_sync_wsocket.h"
-
 #include "app/application.h"
+#include "net/custom_sync_wsocket.h"
 
 int32_t TCustomSyncWSocket::WaitForFlag(bool& flag) {
   const DWORD start = GetTickCount();

@@ -64,9 +64,9 @@ class LineBuffer {
   void RemoveFront(std::size_t count);
 
   std::string data_;
-  std::size_t head_ = 0;         // bytes at the front of data_ already removed
-  std::size_t line_length_ = 0;  // unread bytes of the pending line
-  std::size_t scan_from_ = 0;    // positions before this (from head_) hold no terminator start
+  std::size_t head_ = 0;           // bytes at the front of data_ already removed
+  std::size_t line_length_ = 0;    // unread bytes of the pending line
+  std::size_t scan_from_ = 0;      // positions before this (from head_) hold no terminator start
   std::size_t reserved_from_ = 0;  // where the room handed out by Reserve begins in data_
   std::uint64_t consumed_ = 0;
 };

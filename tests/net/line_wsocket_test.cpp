@@ -43,8 +43,8 @@ struct Pair {
     client.SetAddr("127.0.0.1");
     client.SetPort(server.GetBoundPort());
     client.Connect();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return client.State() == wsConnected && served.State() == wsConnected; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return client.State() == wsConnected && served.State() == wsConnected; }));
   }
 
   // Sends from the served side and waits until the network has carried it: the client echoes

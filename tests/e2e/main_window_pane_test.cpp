@@ -1,6 +1,11 @@
 // The pane of the real window under real key presses, and what it looks like filled with
 // Japanese names and TABs.
+#include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
+
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -123,6 +128,26 @@ UINT RightClickAt(POINT at) {
 HWND OpenMenu() {
   HWND menu = FindWindowA("#32768", nullptr);
   return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+// The file names of the modules loaded in `process`, in lower case.
+std::vector<std::string> LoadedModules(HANDLE process) {
+  std::vector<HMODULE> modules(512);
+  DWORD needed = 0;
+  if (!EnumProcessModules(process, modules.data(),
+                          static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
+    return {};
+  }
+  modules.resize(std::min<std::size_t>(needed / sizeof(HMODULE), modules.size()));
+  std::vector<std::string> names;
+  for (HMODULE module : modules) {
+    char name[MAX_PATH] = {};
+    if (!GetModuleBaseNameA(process, module, name, sizeof(name))) continue;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(lower);
+  }
+  return names;
 }
 
 class PaneTest : public MainWindowTest {
@@ -250,6 +275,13 @@ TEST_F(PaneTest, RealKeysEditCutAndUndoInEditMode) {
   WithControl('Y');
   Settle();
   EXPECT_EQ(PaneText(), filled + "q\r\nw");
+
+  // Filled, edited, copied and cut: no rich edit library was ever loaded for the pane.
+  const std::vector<std::string> modules = LoadedModules(quorvel_.Handle());
+  EXPECT_NE(std::find(modules.begin(), modules.end(), "user32.dll"), modules.end());
+  for (const char* rich_edit : {"riched20.dll", "riched32.dll", "msftedit.dll"}) {
+    EXPECT_EQ(std::find(modules.begin(), modules.end(), rich_edit), modules.end()) << rich_edit;
+  }
 }
 
 TEST_F(PaneTest, RealKeysMoveButDoNotEditInViewMode) {

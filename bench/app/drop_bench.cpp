@@ -1,10 +1,12 @@
 // What the real window adds to a large drop: a drop of the listing benchmark's tree
 // (1,000 folders of 100 files) onto Quorvel's window with ViewStopFlg on, timed from handing
 // it WM_DROPFILES until the window answers again, against the listing engine alone writing
-// the same lines into memory in this process. Also the pane's memory after the drop against
-// the bytes of its text, and how long the pane takes, full, for the everyday commands: select
-// all and copy, find a text in the last line, type one character at the end, scroll to the
-// end, clear. Prints the best of a few rounds of the drop and each figure beside its goal.
+// the same lines into memory in this process; then the same drop with ViewStopFlg off (the
+// setting's default) in a second run of the program. Also the pane's memory after the drop
+// against the bytes of its text, and how long the pane takes, full, for the everyday
+// commands: select all and copy, find a text in the last line, type one character at the
+// end, scroll to the end, clear. Prints the best of a few rounds of each drop and each figure
+// beside its goal.
 //
 //   drop_bench.exe [work folder] [folders]     (folders of 100 files; default 1,000)
 #include <windows.h>
@@ -196,12 +198,42 @@ int main(int argc, char** argv) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   quorvel.WaitForExit(30000);
 
+  // The same drop with repainting left on, the setting's default: the pane takes each line
+  // while the window cannot paint until the run ends.
+  ZProSetting painting = setting;
+  painting.ViewStopFlg = false;
+  double best_painting = -1;
+  e2e::Process second;
+  HWND second_main = nullptr;
+  if (SaveProSetting(painting) == IniSaveResult::kSaved &&
+      second.Start(sandbox + "\\Quorvel.exe")) {
+    second_main = second.WaitForWindow("TZRKMainForm", "Quorvel", 15000);
+  }
+  for (int round = 0; second_main && round < kRounds; ++round) {
+    const LARGE_INTEGER start = Now();
+    if (!second.DropFiles(second_main, {root}, 600000)) break;
+    const double seconds = Seconds(start, Now());
+    best_painting = best_painting < 0 ? seconds : std::min(best_painting, seconds);
+  }
+  if (second_main) {
+    PostMessageA(second_main, WM_CLOSE, 0, 0);
+    second.WaitForExit(30000);
+  }
+
   std::printf("drop_bench: %ld files, %zu bytes of lines (engine) / %zu bytes (pane)%s\n", files,
               engine_bytes, pane_bytes, engine_bytes == pane_bytes ? "" : "  MISMATCH");
   std::printf("drop_bench: engine alone into memory  %.3f s (best of %d)\n", best_engine, kRounds);
   std::printf("drop_bench: drop onto the window      %.3f s (best of %d)\n", best_window, kRounds);
   std::printf("drop_bench: window / engine ratio     %.2f (goal <= 1.3)\n",
               best_window / best_engine);
+  if (best_painting >= 0) {
+    std::printf("drop_bench: drop, repainting left on     %.3f s (best of %d; ViewStopFlg off)\n",
+                best_painting, kRounds);
+    std::printf("drop_bench: window / engine, painting on %.2f (goal <= 1.3)\n",
+                best_painting / best_engine);
+  } else {
+    std::printf("drop_bench: the drop with repainting on did not run\n");
+  }
   const double growth = static_cast<double>(memory_after) - static_cast<double>(memory_before);
   const double allowed = 3.0 * pane_bytes + 16.0 * (1 << 20);
   std::printf(
@@ -226,6 +258,7 @@ int main(int argc, char** argv) {
   if (!typed) std::printf("drop_bench: the typed character did not arrive\n");
   if (!scroll_ok) std::printf("drop_bench: the view did not reach the end\n");
   if (!cleared) std::printf("drop_bench: the pane was not cleared\n");
-  const bool ok = engine_bytes == pane_bytes && copy_ok && find_ok && typed && scroll_ok && cleared;
+  const bool ok = engine_bytes == pane_bytes && copy_ok && find_ok && typed && scroll_ok &&
+                  cleared && best_painting >= 0;
   return ok ? 0 : 1;
 }

@@ -243,7 +243,7 @@ void TTextPane::SetSelection(LONG start, LONG end) {
     editor_.Select(anchor, caret);
   }
   ScrollCaretIntoView();
-  InvalidateRect(handle_, nullptr, FALSE);
+  Invalidate();
 }
 
 LRESULT TTextPane::ExSetSel(const CHARRANGE* range) {
@@ -332,7 +332,7 @@ void TTextPane::AppendLine(std::string_view line) {
   max_columns_ = std::max(max_columns_, pane::LineColumns(line));
   scroll_bars_stale_ = true;
   // Painting waits for the message loop; a run without ViewStopFlg repaints once it ends.
-  if (update_depth_ == 0) InvalidateRect(handle_, nullptr, FALSE);
+  if (update_depth_ == 0) Invalidate();
 }
 
 void TTextPane::CopyAllToClipboard() {

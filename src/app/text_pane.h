@@ -78,6 +78,10 @@ class TTextPane : public ListingSink {
 
   // Drawing and scrolling (text_pane_view.cpp)
   void Paint();
+  // Marks the whole pane for repainting. Under Wine each InvalidateRect is a call to the
+  // server: a pane already marked is not marked again, so lines appended one by one while
+  // the window cannot paint cost no call each.
+  void Invalidate();
   void PaintLine(HDC dc, std::size_t line, int y, const RECT& client);
   void MeasureFont();
   void Refresh();
@@ -131,6 +135,7 @@ class TTextPane : public ListingSink {
   std::size_t max_columns_ = 0;
   int update_depth_ = 0;
   bool scroll_bars_stale_ = true;
+  bool invalid_ = false;
   BarState vertical_bar_, horizontal_bar_;
   bool read_only_ = true;
   bool dragging_ = false;

@@ -91,7 +91,7 @@ bool TTextPane::KeyDown(WPARAM key) {
     ScrollTo(static_cast<long long>(first_line_) + step, static_cast<long long>(first_column_));
   }
   ScrollCaretIntoView();
-  InvalidateRect(handle_, nullptr, FALSE);
+  Invalidate();
   return true;
 }
 
@@ -188,7 +188,7 @@ void TTextPane::AfterEdit(std::size_t from_line) {
   scroll_bars_stale_ = true;
   if (update_depth_ > 0) return;
   ScrollCaretIntoView();
-  InvalidateRect(handle_, nullptr, FALSE);
+  Invalidate();
 }
 
 void TTextPane::LButtonDown(LPARAM lparam, bool double_click) {
@@ -204,7 +204,7 @@ void TTextPane::LButtonDown(LPARAM lparam, bool double_click) {
     SetCapture(handle_);
   }
   ScrollCaretIntoView();
-  InvalidateRect(handle_, nullptr, FALSE);
+  Invalidate();
 }
 
 void TTextPane::MouseMove(LPARAM lparam) {
@@ -221,7 +221,7 @@ void TTextPane::MouseMove(LPARAM lparam) {
   }
   editor_.Select(editor_.Anchor(), PositionFromPoint(point));
   PlaceCaret();
-  InvalidateRect(handle_, nullptr, FALSE);
+  Invalidate();
 }
 
 void TTextPane::LButtonUp() {
@@ -248,5 +248,5 @@ void TTextPane::AutoScrollTick() {
   ScrollTo(line, column);
   editor_.Select(editor_.Anchor(), PositionFromPoint(point));
   PlaceCaret();
-  InvalidateRect(handle_, nullptr, FALSE);
+  Invalidate();
 }

@@ -66,8 +66,15 @@ int TTextPane::VisibleColumns() const {
   return std::max<int>(client.right / cell_width_, 1);
 }
 
+void TTextPane::Invalidate() {
+  if (invalid_) return;
+  InvalidateRect(handle_, nullptr, FALSE);
+  invalid_ = true;
+}
+
 void TTextPane::Paint() {
   if (scroll_bars_stale_) UpdateScrollBars();
+  invalid_ = false;
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(handle_, &paint);
   if (!dc) return;
@@ -169,7 +176,7 @@ void TTextPane::ShowBar(int bar, const BarState& wanted, BarState& shown) {
 void TTextPane::Refresh() {
   if (update_depth_ > 0) return;
   ScrollTo(first_line_, first_column_);
-  InvalidateRect(handle_, nullptr, FALSE);
+  Invalidate();
 }
 
 void TTextPane::ScrollTo(long long first_line, long long first_column) {
@@ -182,7 +189,7 @@ void TTextPane::ScrollTo(long long first_line, long long first_column) {
       static_cast<std::size_t>(first_column) != first_column_) {
     first_line_ = static_cast<std::size_t>(first_line);
     first_column_ = static_cast<std::size_t>(first_column);
-    InvalidateRect(handle_, nullptr, FALSE);
+    Invalidate();
   }
   UpdateScrollBars();
   PlaceCaret();

@@ -244,7 +244,9 @@ class THttpCli : public TObject {
   int relocations_ = 0;
   bool connected_ = false;
   bool request_done_ = true;
-  unsigned request_serial_ = 0;  // posted messages of an earlier request are ignored
+  bool login_pending_ = false;      // a start of the connection step is posted
+  bool reused_connection_ = false;  // the request went on a connection kept alive
+  unsigned request_serial_ = 0;     // posted messages of an earlier request are ignored
 
   // The response under way.
   enum class LineHandler { kNone, kHeader, kBody };

@@ -345,6 +345,17 @@ void THttpCli::RelocationAfterClose() {
 }
 
 void THttpCli::SocketSessionClosed(std::uint16_t error) {
+  if (reused_connection_ && state_ == hsWaitingHeader && !header_begun_ &&
+      (request_type_ == rqGet || request_type_ == rqHead)) {
+    // A kept-alive connection that the server closed (idle, or right after an answer that
+    // did not say so) before a single byte of the answer: the request goes once more on a
+    // new connection. Only requests that can be repeated without harm.
+    reused_connection_ = false;
+    connected_ = false;
+    receive_.Clear();
+    PostToSelf(WM_HTTP_LOGIN);
+    return;
+  }
   if (error) error_code_ = error;
   if (error && response_status_ == 0 && !header_begun_ && state_ != hsAborting) {
     // Closed with an error before any answer (a SOCKS failure without a connect report, a
@@ -365,6 +376,13 @@ void THttpCli::SocketSessionClosed(std::uint16_t error) {
   }
   if (relocation_pending_ && state_ != hsAborting && !error) {
     RelocationAfterClose();
+    return;
+  }
+  if (login_pending_ && state_ != hsAborting) {
+    // The request was to go once more on this connection (a relocation, an answer with
+    // credentials), and the server closed it meanwhile without saying so before: the
+    // pending start makes a new connection instead of the request ending unanswered.
+    receive_.Clear();
     return;
   }
   if (OnSessionClosed) OnSessionClosed(this);

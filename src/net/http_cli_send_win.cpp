@@ -15,6 +15,7 @@ std::string ErrorText(int error) {
 
 void THttpCli::StartConnection() {
   if (connected_ && CtrlSocket->State() == wsConnected) {
+    reused_connection_ = true;
     ConnectionMade();  // the connection kept alive carries the next request
     return;
   }
@@ -53,6 +54,7 @@ void THttpCli::SocketDnsLookupDone(std::uint16_t error) {
 
 void THttpCli::ConnectSocket(const std::string& addr) {
   auth_.ForgetFinished();
+  reused_connection_ = false;
   TWSocket& socket = *CtrlSocket;
   open_host_ = connect_host_;
   open_port_ = connect_port_;

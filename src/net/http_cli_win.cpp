@@ -104,12 +104,17 @@ void THttpCli::HandleWindowMessage(UINT msg, WPARAM) {
       SetState(hsReady);
       break;
     case WM_HTTP_LOGIN:
+      if (!login_pending_) break;  // the request ended (aborted) since
+      login_pending_ = false;
       StartConnection();
       break;
   }
 }
 
-void THttpCli::PostToSelf(UINT msg) { PostMessageA(window_.get(), msg, request_serial_, 0); }
+void THttpCli::PostToSelf(UINT msg) {
+  if (msg == WM_HTTP_LOGIN) login_pending_ = true;
+  PostMessageA(window_.get(), msg, request_serial_, 0);
+}
 
 void THttpCli::SetRequestVer(const std::string& value) {
   if (value == request_ver_) return;
@@ -199,6 +204,7 @@ void THttpCli::StartRequest(THttpRequest rq) {
   }
   ++request_serial_;
   request_done_ = false;
+  login_pending_ = false;
   if (rq == rqClose) {
     response_status_ = 200;
     response_reason_ = "OK";
@@ -246,6 +252,7 @@ void THttpCli::StartRequest(THttpRequest rq) {
     if (connect_host_ == open_host_ && connect_port_ == open_port_ &&
         target_.protocol == open_protocol_ && socks_ == open_socks_) {
       SetState(hsNotConnected);
+      reused_connection_ = true;
       ConnectionMade();  // the kept-alive connection carries this request too
       return;
     }
@@ -323,6 +330,7 @@ void THttpCli::Abort() {
     }
   }
   relocation_pending_ = false;
+  login_pending_ = false;
   // Answers to credentials of this request must not start another round.
   auth_challenges_.clear();
   response_status_ = 404;
@@ -338,6 +346,7 @@ void THttpCli::Abort() {
 
 void THttpCli::FailRequest(std::uint16_t error, const std::string& reason) {
   relocation_pending_ = false;
+  login_pending_ = false;
   auth_challenges_.clear();
   response_status_ = 404;
   response_reason_ = reason;

@@ -220,6 +220,26 @@ TEST(THttpCli, KeptAliveConnectionIsReused) {
   EXPECT_EQ(c.http.ResponseStatus(), 200);
 }
 
+// A server that keeps the connection open after its answer but closes it without reading the
+// next request: that request goes once more, on a new connection.
+TEST(THttpCli, RequestOnAConnectionTheServerClosesGoesOnANewOne) {
+  Client c;
+  c.http.SetRequestVer("1.1");
+  int lookups = 0;
+  c.http.OnStateChange = [&](TObject*) { lookups += c.http.State() == hsDnsLookup; };
+  c.http.URL = kRaw + "/kept";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.doc.Bytes(), "ok");
+  ASSERT_EQ(c.http.Socket().State(), wsConnected);
+  c.doc.SetSize(0);
+  c.http.URL = kRaw + "/chunked";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.doc.Bytes(), std::string(0x1A, 'a') + std::string(0x10, 'b'));
+  EXPECT_EQ(lookups, 2);
+  EXPECT_EQ(c.done, 2);
+}
+
 TEST(THttpCli, BusyWhileARequestRuns) {
   Client c;
   c.http.URL = kRaw + "/trickle";
@@ -422,6 +442,11 @@ TEST(THttpCli, Relocations) {
       {kNginx + "/redirect-relative", rqGet, index, kNginx + "/dir/", 1},
       // HTTP/1.0 server that closes: a new connection
       {kPyHttp + "/dir", rqGet, index, kPyHttp + "/dir/", 1},
+      // a HEAD answered by a relocation has no body, on a connection that may stay open
+      {kNginx + "/redirect", rqHead, "", kNginx + "/small.txt", 1},
+      // a bodiless relocation on a connection the server closes without saying so
+      {kRaw + "/moved-empty", rqGet, std::string(0x1A, 'a') + std::string(0x10, 'b'),
+       kRaw + "/chunked", 1},
   };
   for (const Case& k : cases) {
     for (const char* ver : {"1.0", "1.1"}) {

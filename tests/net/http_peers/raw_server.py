@@ -39,6 +39,10 @@ def answer(method, path, header, body):
     if path == "/overlong":  # more bytes than the length says, on a connection kept open
         return (b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + pattern(100000) +
                 b"EXTRA BYTES AFTER THE DOCUMENT")
+    if path == "/moved-empty":  # a bodiless relocation that does not say it closes, then closes
+        return b"HTTP/1.1 302 Found\r\nLocation: /chunked\r\nContent-Length: 0\r\n\r\n"
+    if path == "/kept":  # looks kept alive, but the server reads no further request
+        return b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
     if path == "/until-close":
         return b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + b"z" * 3000
     if path == "/head500":
@@ -119,6 +123,8 @@ class Handler(socketserver.StreamRequestHandler):
                 return
             self.wfile.write(answer(method, path, header, body))
             self.wfile.flush()
+            if path == "/kept":
+                time.sleep(0.5)  # the client's next request arrives, then the close
             if path == "/head500" and method == "HEAD":
                 time.sleep(2)  # the connection stays open: the client must not wait for a body
         except (OSError, ValueError):

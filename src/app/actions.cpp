@@ -47,6 +47,9 @@ constexpr Action kActions[] = {
      "デスクトップからショートカットを削除します。"},
     {kHelpVersion, "HelpVersion", "ヘルプ", "ばーじょん情報(&V)...", "Ctrl+L", kCtrl, 'L',
      "バージョン情報～♪"},
+    // The online update has no hint of its own.
+    {kMenuHelpVerUp, "MenuHelpVerUp", "ヘルプ", "オンラインアップデート　β(&O)...", nullptr, 0, 0,
+     nullptr},
 };
 
 constexpr CommandId kFileMenu[] = {kFileSaveAction, kSeparator, kFileExit};
@@ -57,7 +60,7 @@ constexpr CommandId kViewMenu[] = {kViewMostTop, kViewStatusBar};
 constexpr CommandId kToolMenu[] = {kToolOption,      kSeparator,         kToolMakeStartUp,
                                    kToolDelStartUp,  kToolMakeStartMenu, kToolDelStartMenu,
                                    kToolMakeDesktop, kToolDelDesktop};
-constexpr CommandId kHelpMenu[] = {kHelpVersion};
+constexpr CommandId kHelpMenu[] = {kMenuHelpVerUp, kSeparator, kHelpVersion};
 
 constexpr MenuDefinition kMainMenu[] = {
     {"ファイル(&F)", kFileMenu},

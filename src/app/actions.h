@@ -31,6 +31,7 @@ enum CommandId : UINT {
   kToolMakeDesktop,
   kToolDelDesktop,
   kHelpVersion,
+  kMenuHelpVerUp,
 };
 
 struct Action {
@@ -41,7 +42,7 @@ struct Action {
   const char* shortcut_text;  // shown after a TAB in the menu; nullptr for none
   BYTE shortcut_flags;        // FVIRTKEY | FCONTROL | FALT ...; 0 for none
   WORD shortcut_key;
-  const char* hint;
+  const char* hint;  // nullptr: the status bar shows an empty text
 };
 
 struct MenuDefinition {

@@ -1,11 +1,13 @@
 // The main window's desktop commands: shortcuts to the program in the user's special folders,
-// and the version dialog.
+// the version dialog and the online update.
 #include <windows.h>
 
 #include "app/main_form.h"
 #include "base/module_path.h"
 #include "desktop/version_dialog.h"
 #include "desktop/z_make_shortcut.h"
+#include "update/z_update_win.h"
+#include "update/z_update_window.h"
 
 namespace {
 
@@ -50,4 +52,12 @@ void TZRKMainForm::ToolDelDesktopExecute() {
 void TZRKMainForm::HelpVersionExecute() {
   TZRKVersionDialog dialog(handle_);
   dialog.ShowModal();
+}
+
+void TZRKMainForm::MenuHelpVerUpClick() {
+  TUpdateWindow window(handle_, CreateZUpdate());
+  window.OnException = [this](const std::exception& error) {
+    application_.HandleException(error);
+  };
+  window.ShowModal();
 }

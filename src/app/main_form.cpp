@@ -7,6 +7,7 @@
 
 #include "app/window_bounds.h"
 #include "listing/shell_drop_win.h"
+#include "update/z_update_win.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 void TZRKMainForm::FormCreate() {
+  ZUpdate1Dummy = CreateZUpdate();
   CreateTrayIcon();
   DragAcceptFiles(handle_, TRUE);
 

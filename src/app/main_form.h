@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/actions.h"
@@ -17,6 +18,7 @@
 #include "listing/listing_platform_win.h"
 #include "settings/pro_setting.h"
 #include "settings/pro_setting_store.h"
+#include "update/z_update_compo.h"
 
 class TZRKMainForm {
  public:
@@ -103,6 +105,7 @@ class TZRKMainForm {
   void ToolDelDesktopExecute();
   void ReportShortcutResult(const char* operation, bool succeeded);
   void HelpVersionExecute();
+  void MenuHelpVerUpClick();
 
   // Puts `text` on the clipboard; when it cannot, says so and returns false (clipboard.cpp).
   bool PutOnClipboard(const std::string& text);
@@ -137,5 +140,7 @@ class TZRKMainForm {
   bool status_bar_auto_hint_ = true;
   std::array<ActionState, 32> action_states_{};
   WinListingPlatform listing_platform_;
+  // Never called: making it removes what an earlier update left beside the executable.
+  std::unique_ptr<ZUpdate> ZUpdate1Dummy;
   IniLoadResult settings_load_result_ = IniLoadResult::kNoFile;
 };

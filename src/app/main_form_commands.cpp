@@ -51,6 +51,7 @@ void TZRKMainForm::ExecuteCommand(UINT id) {
     case kToolMakeDesktop: ToolMakeDesktopExecute(); break;
     case kToolDelDesktop: ToolDelDesktopExecute(); break;
     case kHelpVersion: HelpVersionExecute(); break;
+    case kMenuHelpVerUp: MenuHelpVerUpClick(); break;
     case kSeparator: break;
   }
 }
@@ -132,7 +133,7 @@ void TZRKMainForm::ShowMenuHint(UINT item, UINT flags) {
   if (!status_bar_auto_hint_) return;
   const Action* action = (flags & (MF_POPUP | MF_SEPARATOR)) ? nullptr : FindAction(item);
   const bool menu_closed = flags == 0xFFFF;
-  const char* hint = (action && !menu_closed) ? action->hint : "";
+  const char* hint = (action && !menu_closed && action->hint) ? action->hint : "";
   SendMessageA(status_bar_, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(hint));
 }
 

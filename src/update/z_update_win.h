@@ -26,3 +26,10 @@ WinUpdatePlatform& TheWinUpdatePlatform();
 // The text of "StringFileInfo\041103A4\FileVersion" in the file's version resource, or ""
 // when the file has none (or no such value).
 std::string GetFileVersionText(const std::string& path);
+
+// The agent's HTTP seam over a THttpCli of its own, in the client's synchronous mode.
+std::unique_ptr<ZUpdateHttp> CreateWinUpdateHttp();
+
+// An agent bound to the Windows machine and the program's HTTP client. Constructing it removes
+// the leftovers of an earlier update beside the executable.
+std::unique_ptr<ZUpdate> CreateZUpdate();

@@ -574,6 +574,34 @@ TEST(THttpCli, NtlmCheckedByTheServer) {
   }
 }
 
+// A POST to a server that demands NTLM: the negotiate message goes with "Content-Length: 0"
+// and no body, the authenticate message with the whole body again.
+TEST(THttpCli, NtlmPostSendsItsBodyWithTheAuthenticateMessage) {
+  for (const char* ver : {"1.0", "1.1"}) {
+    Client c;
+    c.http.SetRequestVer(ver);
+    c.http.URL = kNtlm + "/form";
+    c.http.Username = "alice";
+    c.http.Password = "s3cret";
+    TMemoryStream body("a=1&b=2");
+    c.http.SendStream = &body;
+    std::vector<std::string> lengths;
+    c.http.OnCommand = [&](TObject*, std::string& s) {
+      if (s.rfind("Content-Length: ", 0) == 0) lengths.push_back(s.substr(16));
+    };
+    std::string sent;
+    c.http.OnSendData = [&](TObject*, const void* data, std::int32_t len) {
+      sent.append(static_cast<const char*>(data), static_cast<std::size_t>(len));
+    };
+    ASSERT_TRUE(c.Run(rqPost)) << ver;
+    EXPECT_EQ(c.http.ResponseStatus(), 200) << ver;
+    EXPECT_EQ(c.doc.Bytes(), "NTLM accepted for alice, POST a=1&b=2") << ver;
+    const std::vector<std::string> expected = {"7", "0", "7"};
+    EXPECT_EQ(lengths, expected) << ver;
+    EXPECT_EQ(sent, "a=1&b=2a=1&b=2") << ver;
+  }
+}
+
 TEST(THttpCli, ThroughProxies) {
   struct Case {
     std::string proxy;

@@ -34,12 +34,18 @@ function deny(res, challenge) {
   res.end('denied');
 }
 
-const server = http.createServer((req, res) => {
+// The body of a POST comes back in the answer that accepts it; a negotiate message must come
+// without one ("Content-Length: 0"), since the request is repeated with the body later.
+function answer(req, res, posted) {
   const auth = req.headers['authorization'] || '';
   if (!auth.startsWith('NTLM ')) return deny(res, 'NTLM');
   const message = Buffer.from(auth.slice(5), 'base64');
   const type = message.length >= 12 ? message.readUInt32LE(8) : 0;
   if (type === 1) {
+    if (req.method !== 'GET' && req.headers['content-length'] !== '0') {
+      res.writeHead(400, {'Content-Length': 0});
+      return res.end();
+    }
     req.socket.ntlmNegotiated = true;
     return deny(res, 'NTLM ' + type2().toString('base64'));
   }
@@ -51,9 +57,17 @@ const server = http.createServer((req, res) => {
   const lmOk = field(message, 12).equals(field(reference, 12));
   const ntOk = field(message, 20).equals(field(reference, 20));
   if (user !== 'alice' || !lmOk || !ntOk) return deny(res, 'NTLM');
-  const body = `NTLM accepted for ${user}`;
-  res.writeHead(200, {'Content-Length': body.length, 'Content-Type': 'text/plain'});
-  res.end(body);
+  let body = `NTLM accepted for ${user}`;
+  if (req.method !== 'GET') body += `, ${req.method} ${posted.toString('latin1')}`;
+  res.writeHead(200, {'Content-Length': Buffer.byteLength(body, 'latin1'),
+                      'Content-Type': 'text/plain'});
+  res.end(body, 'latin1');
+}
+
+const server = http.createServer((req, res) => {
+  const pieces = [];
+  req.on('data', (piece) => pieces.push(piece));
+  req.on('end', () => answer(req, res, Buffer.concat(pieces)));
 });
 server.keepAliveTimeout = 10000;
 server.listen(Number(process.argv[2]), '127.0.0.1');

@@ -203,6 +203,27 @@ TEST(THttpCliSocks, HttpProxyBehindSocks) {
   }
 }
 
+// Abort while the connection through SOCKS is being made (no lookup of the client's own runs
+// then): the request ends once, as aborted, and the client works again.
+TEST(THttpCliSocks, AbortWhileConnectingThroughSocks) {
+  Client c;
+  c.Socks(kPerlSocks, "5");
+  c.http.URL = "http://socks-only.test:21400/small.txt";
+  c.http.StartRequest(rqGet);
+  EXPECT_EQ(c.http.State(), hsNotConnected);
+  c.http.Abort();
+  ASSERT_TRUE(PumpUntil([&] { return c.done > 0; }));
+  PumpFor(300);
+  EXPECT_EQ(c.done, 1);
+  EXPECT_EQ(c.last_error, 3);
+  EXPECT_EQ(c.http.ResponseStatus(), 404);
+  EXPECT_EQ(c.http.ResponseReason(), "Connection aborted on request");
+  EXPECT_EQ(c.http.State(), hsReady);
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.doc.Bytes(), SmallDocument());
+}
+
 // Every failure on the way to the server ends the request with status 404, a text that names
 // the cause, and the code as the request's error; the synchronous form raises it.
 TEST(THttpCliSocks, FailuresEndTheRequest) {

@@ -33,8 +33,6 @@ std::size_t PreviousCharStart(std::string_view line, std::size_t pos) {
 
 namespace {
 
-constexpr bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
-
 bool NeedsNormalizing(std::string_view text) {
   for (char c : text) {
     if (c == '\r' || c == '\n' || c == '\0' || static_cast<unsigned char>(c) >= 0x81) return true;
@@ -50,7 +48,7 @@ std::string NormalizeLineBreaks(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (cp932::IsLeadByte(static_cast<unsigned char>(c))) {
-      if (i + 1 < text.size() && IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+      if (i + 1 < text.size() && cp932::IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
         result.append(text.substr(i++, 2));
       } else {
         result.push_back('?');

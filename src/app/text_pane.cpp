@@ -143,9 +143,9 @@ bool TTextPane::EditMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT&
     case EM_SETREADONLY: SetReadOnly(wparam != 0); result = TRUE; return true;
     case EM_GETLINECOUNT: result = ToLong(store.LineCount()); return true;
     case EM_LINEINDEX: result = LineIndex(wparam); return true;
-    case EM_LINEFROMCHAR: result = ToLong(store.LineFromChar(CharOrCaret(wparam))); return true;
+    case EM_LINEFROMCHAR: result = ToLong(store.LineFromChar(CharOrSelectionStart(wparam))); return true;
     case EM_EXLINEFROMCHAR: result = ToLong(store.LineFromChar(static_cast<std::size_t>(lparam))); return true;
-    case EM_LINELENGTH: result = ToLong(store.LineLength(store.LineFromChar(CharOrCaret(wparam)))); return true;
+    case EM_LINELENGTH: result = LineLength(wparam); return true;
     case EM_GETFIRSTVISIBLELINE: result = ToLong(first_line_); return true;
     case EM_SCROLLCARET: ScrollCaretIntoView(); return true;
     case EM_GETTEXTLENGTHEX: result = GetTextLengthEx(reinterpret_cast<const GETTEXTLENGTHEX*>(wparam)); return true;
@@ -164,9 +164,21 @@ bool TTextPane::EditMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT&
 }
 // clang-format on
 
-std::size_t TTextPane::CharOrCaret(WPARAM wparam) const {
+std::size_t TTextPane::CharOrSelectionStart(WPARAM wparam) const {
   const LONG pos = static_cast<LONG>(wparam);
-  return pos < 0 ? editor_.Caret() : static_cast<std::size_t>(pos);
+  return pos < 0 ? editor_.SelectionStart() : static_cast<std::size_t>(pos);
+}
+
+LRESULT TTextPane::LineLength(WPARAM wparam) const {
+  const pane::PaneText& text = editor_.Text();
+  const LONG pos = static_cast<LONG>(wparam);
+  if (pos >= 0) return ToLong(text.LineLength(text.LineFromChar(static_cast<std::size_t>(pos))));
+  // -1: the characters left unselected on the lines the selection touches.
+  const std::size_t start = editor_.SelectionStart(), end = editor_.SelectionEnd();
+  const std::size_t last = text.LineFromChar(end);
+  const std::size_t before = start - text.LineStart(text.LineFromChar(start));
+  const std::size_t after = text.LineStart(last) + text.LineLength(last) - end;
+  return ToLong(before + after);
 }
 
 LRESULT TTextPane::GetSel(DWORD* start_out, DWORD* end_out) const {
@@ -174,7 +186,9 @@ LRESULT TTextPane::GetSel(DWORD* start_out, DWORD* end_out) const {
   GetSelection(start, end);
   if (start_out) *start_out = static_cast<DWORD>(start);
   if (end_out) *end_out = static_cast<DWORD>(end);
-  return MAKELRESULT(std::min<LONG>(start, 0xFFFF), std::min<LONG>(end, 0xFFFF));
+  // Positions that do not fit the result's two halves make it -1; the pointers have them.
+  if (start > 0xFFFF || end > 0xFFFF) return -1;
+  return MAKELRESULT(start, end);
 }
 
 void TTextPane::SetText(const char* text) {

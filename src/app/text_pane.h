@@ -62,7 +62,9 @@ class TTextPane : public ListingSink {
 
   // The standard edit messages (text_pane.cpp): true when `message` is one of them.
   bool EditMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
-  std::size_t CharOrCaret(WPARAM wparam) const;
+  // A position from a message, or for -1 the selection's start (the caret when none).
+  std::size_t CharOrSelectionStart(WPARAM wparam) const;
+  LRESULT LineLength(WPARAM wparam) const;
   LRESULT GetSel(DWORD* start, DWORD* end) const;
   void SetText(const char* text);
   void ReplaceSelection(const char* text);

@@ -100,12 +100,15 @@ void TTextPane::Char(unsigned char c) {
     pending_lead_ = 0;
     return;
   }
-  // A double-byte character arrives as two WM_CHAR messages: lead byte, then trail byte.
+  // A double-byte character arrives as two WM_CHAR messages: lead byte, then trail byte. A
+  // lead byte followed by anything else is dropped, and the key after it counts as itself.
   if (pending_lead_) {
     const char pair[2] = {static_cast<char>(pending_lead_), static_cast<char>(c)};
     pending_lead_ = 0;
-    Type(std::string_view(pair, 2), pane::EditKind::kTyping);
-    return;
+    if (cp932::IsTrailByte(c)) {
+      Type(std::string_view(pair, 2), pane::EditKind::kTyping);
+      return;
+    }
   }
   if (cp932::IsLeadByte(c)) {
     pending_lead_ = c;

@@ -15,6 +15,9 @@ constexpr bool IsLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// A byte that can follow a lead byte in a double-byte character.
+constexpr bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
 // Bytes taken by the character starting at `pos` (1 or 2; 1 for a lead byte at the end).
 std::size_t CharLength(std::string_view text, std::size_t pos);
 

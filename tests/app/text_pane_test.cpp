@@ -121,6 +121,7 @@ std::vector<KeyCase> KeyCases() {
       {"BackspaceTakesTheWholeCharacter", "a表\\", 2, 2, Typed("\b"), "a\\", 1, 1},
       {"DeleteTakesTheWholeCharacter", "aソ\\", 1, 1, {Key(VK_DELETE)}, "a\\", 1, 1},
       {"ControlLettersTypeNothing", "ab", 1, 1, Typed("\x01\x18"), "ab", 1, 1},
+      {"ALeadByteWithoutItsTrailIsDropped", "ab", 2, 2, Typed("\x95\b\x95\t"), "a\t", 2, 2},
       {"ShiftArrowsSelect",
        "表ソab",
        0,
@@ -195,6 +196,16 @@ TEST(TextPane, StandardEditMessagesCountCharactersAndLineBreaksAsOne) {
   EXPECT_EQ(host.Send(EM_LINEFROMCHAR, 6), 1);
   EXPECT_EQ(host.Send(EM_LINEFROMCHAR, 5), 0);
 
+  // -1: the line of the selection's start, and the characters the selection leaves on its
+  // lines ("表." before it, "bc" after it).
+  host.Select(2, 7);
+  EXPECT_EQ(host.Send(EM_LINEFROMCHAR, static_cast<WPARAM>(-1)), 0);
+  EXPECT_EQ(host.Send(EM_LINELENGTH, static_cast<WPARAM>(-1)), 4);
+  EXPECT_EQ(host.Send(EM_LINELENGTH, 7), 3);
+  host.Select(7, 7);
+  EXPECT_EQ(host.Send(EM_LINEFROMCHAR, static_cast<WPARAM>(-1)), 1);
+  EXPECT_EQ(host.Send(EM_LINELENGTH, static_cast<WPARAM>(-1)), 3);
+
   CHARRANGE range{1, 7};
   EXPECT_EQ(host.Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range)), 7);
   DWORD start = 0, end = 0;
@@ -239,6 +250,16 @@ TEST(TextPane, StandardEditMessagesCountCharactersAndLineBreaksAsOne) {
 
   host.Select(0, -1);
   EXPECT_EQ(host.Selection(), std::make_pair(0L, 10L));
+  // Past 65,535 the packed result of EM_GETSEL cannot hold the positions: it is -1, and the
+  // pointers get them.
+  host.SetText(std::string(70000, 'x'));
+  host.Select(3, 70000);
+  EXPECT_EQ(host.Send(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end)),
+            -1);
+  EXPECT_EQ(start, 3u);
+  EXPECT_EQ(end, 70000u);
+  host.SetText("表.txt\r\nabc\r\n");
+  host.Select(0, -1);
   host.Select(-1, 0);  // deselects; the caret stays at the end
   EXPECT_EQ(host.Selection(), std::make_pair(10L, 10L));
 

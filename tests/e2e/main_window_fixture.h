@@ -24,7 +24,7 @@ class MainWindowTest : public ::testing::Test {
   // Closes the window through WM_CLOSE and expects the process to end with code 0.
   void CloseAndWait();
 
-  // The pane; asked for anew each time, since clearing it may replace the control.
+  // The pane (control id 1).
   HWND Pane() const { return GetDlgItem(main_, 1); }
   void Command(CommandId id);
   std::string PaneText();

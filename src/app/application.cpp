@@ -63,6 +63,12 @@ void TApplication::HideTaskbarButton() {
   if (main_window_) ShowWindowAsync(main_window_, SW_HIDE);
 }
 
+void TApplication::ShowTaskbarButton() {
+  if (main_window_ && !IsWindowVisible(main_window_)) {
+    ShowWindow(main_window_, minimized_ ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
+  }
+}
+
 void TApplication::MainWindowSized(WPARAM size_type) {
   if (size_type == SIZE_MINIMIZED) {
     if (minimized_) return;

@@ -47,6 +47,8 @@ class TApplication {
   // Takes the program's button off the taskbar: the main window is the taskbar window, so
   // it is hidden; a restore shows it again.
   void HideTaskbarButton();
+  // Puts the button back for a minimised program whose button was taken off.
+  void ShowTaskbarButton();
   // The main window reports each WM_SIZE here; minimising and coming back fire OnMinimize
   // and OnRestore once each.
   void MainWindowSized(WPARAM size_type);

@@ -172,6 +172,7 @@ void TTrayIcon::SetVisible(bool value) {
     ShowTrayIcon();
   } else {
     HideTrayIcon();
+    KeepReachable();
   }
 }
 
@@ -182,6 +183,16 @@ void TTrayIcon::SetMinimized(bool value) {
     UpdateTrayIcon();
   } else {
     HideTrayIcon();
+    KeepReachable();
+  }
+}
+
+void TTrayIcon::KeepReachable() {
+  // A program minimised to the tray whose icon went would have no way back: its taskbar
+  // button returns instead.
+  if (taskbar_button_hidden_ && !task_tray_icon_->Visible()) {
+    application_.ShowTaskbarButton();
+    taskbar_button_hidden_ = false;
   }
 }
 
@@ -272,10 +283,12 @@ void TTrayIcon::ApplicationMinimize() {
   // that refused the icon leaves the window on the taskbar.
   if (visible_ && hide_on_taskbar_ && task_tray_icon_->Visible()) {
     application_.HideTaskbarButton();
+    taskbar_button_hidden_ = true;
   }
 }
 
 void TTrayIcon::ApplicationRestore() {
+  taskbar_button_hidden_ = false;
   if (saved_on_restore_) saved_on_restore_();
   if (!minimized_) return;
   HideTrayIcon();
@@ -292,6 +305,8 @@ LRESULT TTrayIcon::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         animation_.reset();
         StartAnimation();
       }
+      // A new taskbar may not have taken the icon back.
+      KeepReachable();
       if (OnRestartTaskbar) OnRestartTaskbar(*this);
       return 0;
     case kTrayAnimationMessage:

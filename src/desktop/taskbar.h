@@ -154,6 +154,7 @@ class TTrayIcon {
  private:
   void ShowTrayIcon();
   void HideTrayIcon();
+  void KeepReachable();
   void UpdateTrayIcon();
   HICON CurrentIconHandle();
   void StartAnimation();
@@ -183,6 +184,8 @@ class TTrayIcon {
   TPopupMenu* rbutton_menu_ = nullptr;
   std::unique_ptr<TIconAnimation> animation_;
   bool loading_ = false;
+  // The taskbar button was taken off at the last minimise and not yet put back.
+  bool taskbar_button_hidden_ = false;
   std::function<void()> saved_on_minimize_;
   std::function<void()> saved_on_restore_;
 };

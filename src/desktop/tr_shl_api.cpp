@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
+
+#include "app/application.h"
 
 namespace {
 
@@ -298,7 +301,11 @@ LRESULT CALLBACK TTrayIconWinProcList::WindowProc(HWND hwnd, UINT message, WPARA
       try {
         return icon->HandleMessage(message, wparam, lparam);
       } catch (const std::exception& error) {
-        MessageBoxA(nullptr, error.what(), nullptr, MB_OK | MB_ICONERROR);
+        if (const TApplication* application = Application()) {
+          application->HandleException(error);
+        } else {
+          MessageBoxA(nullptr, error.what(), nullptr, MB_OK | MB_ICONERROR);
+        }
         return 0;
       }
     }
@@ -486,12 +493,22 @@ bool TTaskTrayIcon::ShowBalloon(const std::string& title, const std::string& tex
 LRESULT TTaskTrayIcon::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   const UINT taskbar_created = TTrayIconWinProcList::TaskbarCreatedMessage();
   if (taskbar_created != 0 && message == taskbar_created) {
+    // The owner hears of the restart even when the new taskbar refuses the icon, so that it
+    // can keep its window reachable; the refusal is reported after that.
+    std::exception_ptr refusal;
     if (added_) {
       const bool was_visible = visible_;
       added_ = visible_ = false;
-      if (was_visible) ShowIcon();
+      if (was_visible) {
+        try {
+          ShowIcon();
+        } catch (const ENotifyIconError&) {
+          refusal = std::current_exception();
+        }
+      }
     }
     if (callback_) callback_(kTaskbarRestartMessage, wparam, lparam);
+    if (refusal) std::rethrow_exception(refusal);
     return 0;
   }
   if (style_) style_->TrackMessage(message, wparam, lparam);

@@ -627,6 +627,29 @@ TEST_F(TrayIconTest, MinimisedToTheTrayAndBack) {
   EXPECT_TRUE(PumpUntil([&] { return ShownIcons() == before; }, 3000));
 }
 
+TEST_F(TrayIconTest, AnIconTakenAwayInTheTrayBringsTheTaskbarButtonBack) {
+  MainWindow main(application_);
+  Make();
+  tray_->SetMinimized(true);
+  tray_->SetHideOnTaskBar(true);
+  ShowWindow(main.handle(), SW_MINIMIZE);
+  PumpPending();
+  ASSERT_TRUE(tray_->TaskTrayIcon().Visible());
+  ASSERT_FALSE(IsWindowVisible(main.handle()));
+  // Shown whether the program is minimised or not: the icon stays, the window stays hidden.
+  tray_->SetMinimized(false);
+  PumpPending();
+  EXPECT_TRUE(tray_->TaskTrayIcon().Visible());
+  EXPECT_FALSE(IsWindowVisible(main.handle()));
+
+  tray_->SetVisible(false);
+  PumpPending();
+  EXPECT_FALSE(tray_->TaskTrayIcon().Visible());
+  EXPECT_TRUE(IsWindowVisible(main.handle())) << "back on the taskbar";
+  EXPECT_TRUE(IsIconic(main.handle())) << "still minimised";
+  EXPECT_TRUE(main.error.empty()) << main.error;
+}
+
 TEST_F(TrayIconTest, ARefusedIconLeavesTheWindowOnTheTaskbar) {
   MainWindow main(application_);
   Make();

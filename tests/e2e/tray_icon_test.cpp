@@ -178,6 +178,32 @@ TEST_F(TrayTest, ARestartedTaskbarGetsTheIconAgain) {
   CloseAndWait();
 }
 
+TEST_F(TrayTest, ARestartedTaskbarThatRefusesTheIconLeavesTheWindowOnTheTaskbar) {
+  Start([](ZProSetting& s) { s.AutoTasktray = true; });
+  HWND tray = TrayWindow();
+  Minimise();
+  ASSERT_TRUE(Shown(false));
+  // The new taskbar holds an icon of that window and number already.
+  ASSERT_TRUE(ForeignNotify(NIM_DELETE, tray));
+  ASSERT_TRUE(ForeignNotify(NIM_ADD, tray));
+  PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+  HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(MessageBoxHasText(box, "タスクトレイにアイコンを登録できません。"));
+  EXPECT_TRUE(Shown(true)) << "back on the taskbar";
+  EXPECT_TRUE(Iconic(true));
+  e2e::PressButton(box, IDOK);
+  e2e::Sync(tray);
+  ForeignNotify(NIM_DELETE, tray);
+  // Brought back from the taskbar, it minimises to the tray again.
+  e2e::Deliver(main_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  e2e::Sync(main_);
+  Minimise();
+  EXPECT_TRUE(ShellKnows(tray));
+  EXPECT_TRUE(Shown(false));
+  CloseAndWait();
+}
+
 TEST_F(TrayTest, RightButtonOpensTheTrayMenu) {
   Start([](ZProSetting& s) { s.AutoTasktray = true; });
   HWND tray = TrayWindow();

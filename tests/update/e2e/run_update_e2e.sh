@@ -17,6 +17,7 @@ fi
 shift
 test_exe=$(realpath "$1")
 work=$(realpath -m "$2")
+shift 2
 
 ip link set lo up || exit 1
 rm -rf "$work"
@@ -80,7 +81,9 @@ trap cleanup EXIT
 
 rc=0
 # First with nothing listening: the connection is refused.
-quorvel_wine "$test_exe" --gtest_filter='UpdateWithoutServer.*' || rc=1
+if [ -z "${QUORVEL_UPDATE_E2E_ONLY:-}" ]; then
+  quorvel_wine "$test_exe" --gtest_filter='UpdateWithoutServer.*' || rc=1
+fi
 
 nginx -c "$work/nginx.conf" -p "$work/nginx" &
 nginx_pid=$!
@@ -88,5 +91,5 @@ for _ in $(seq 100); do
   (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && break
   sleep 0.1
 done
-quorvel_wine "$test_exe" --gtest_filter='-UpdateWithoutServer.*' || rc=1
+quorvel_wine "$test_exe" --gtest_filter="${QUORVEL_UPDATE_E2E_ONLY:--UpdateWithoutServer.*}" || rc=1
 exit $rc

@@ -225,10 +225,11 @@ class UpdateE2E : public ::testing::Test {
   std::vector<std::string> Requests() {
     return Lines(e2e::ReadFileBytes(Work() + "\\access.log").substr(log_start_));
   }
+  // Closes the update window as Esc does, then the program.
   void CloseProgram() {
     if (window_ && IsWindow(window_)) {
-      e2e::PressButton(window_, IDCANCEL);
-      e2e::WaitUntil([&] { return !IsWindow(window_); }, 10000);
+      e2e::Deliver(window_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(window_); }, 10000));
     }
     PostMessageA(main_, WM_CLOSE, 0, 0);
     EXPECT_EQ(quorvel_.WaitForExit(15000), 0);

@@ -124,8 +124,9 @@ HWND FindTopWindow(const char* class_name, const char* caption, DWORD except_pid
 HWND WaitForTopWindow(const char* class_name, const char* caption, DWORD except_pid = 0,
                       DWORD timeout_ms = 30000) {
   HWND found = nullptr;
-  e2e::WaitUntil([&] { return (found = FindTopWindow(class_name, caption, except_pid)) != nullptr; },
-                 timeout_ms);
+  e2e::WaitUntil(
+      [&] { return (found = FindTopWindow(class_name, caption, except_pid)) != nullptr; },
+      timeout_ms);
   return found;
 }
 
@@ -175,8 +176,9 @@ class UpdateE2E : public ::testing::Test {
       DeleteFileA(Sandbox(name).c_str());
     }
     ASSERT_TRUE(CopyFileA(e2e::BuiltExePath().c_str(), Exe().c_str(), FALSE));
-    ASSERT_TRUE(quorvel_.Start(Exe()));
-    main_ = quorvel_.WaitForWindow("TZRKMainForm", "Quorvel", 15000);
+    quorvel_.emplace();
+    ASSERT_TRUE(quorvel_->Start(Exe()));
+    main_ = quorvel_->WaitForWindow("TZRKMainForm", "Quorvel", 15000);
     ASSERT_NE(main_, nullptr);
   }
   void StartInSandbox() {
@@ -188,12 +190,10 @@ class UpdateE2E : public ::testing::Test {
   // The Help menu's online update item, as the menu sends it.
   void OpenUpdateWindow() {
     e2e::Deliver(main_, WM_COMMAND, MAKEWPARAM(kMenuHelpVerUp, 0), 0);
-    window_ = quorvel_.WaitForWindow("#32770", TUpdateWindow::kCaption, 15000);
+    window_ = quorvel_->WaitForWindow("#32770", TUpdateWindow::kCaption, 15000);
     ASSERT_NE(window_, nullptr);
   }
-  void PressUpdate() {
-    ASSERT_TRUE(e2e::PressButton(window_, kButton2));
-  }
+  void PressUpdate() { ASSERT_TRUE(e2e::PressButton(window_, kButton2)); }
   // The label once the run has ended (it says "検索しています..." meanwhile).
   std::string FinalLabel() {
     std::string text;
@@ -213,7 +213,7 @@ class UpdateE2E : public ::testing::Test {
   }
   // The confirmation question, answered.
   void Answer(int button) {
-    HWND box = quorvel_.WaitForWindow("#32770", "確認", 30000);
+    HWND box = quorvel_->WaitForWindow("#32770", "確認", 30000);
     ASSERT_NE(box, nullptr);
     const std::vector<std::string> texts = ChildTexts(box);
     EXPECT_NE(std::find(texts.begin(), texts.end(),
@@ -232,7 +232,7 @@ class UpdateE2E : public ::testing::Test {
       EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(window_); }, 10000));
     }
     PostMessageA(main_, WM_CLOSE, 0, 0);
-    EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
+    EXPECT_EQ(quorvel_->WaitForExit(15000), 0);
   }
 
   std::string Sandbox(const std::string& name) const { return folder_ + "\\" + name; }
@@ -242,7 +242,8 @@ class UpdateE2E : public ::testing::Test {
 
   std::size_t log_start_ = 0;
   std::string folder_;
-  e2e::Process quorvel_;
+  // Made anew at each start: a table of cases starts the program again and again.
+  std::optional<e2e::Process> quorvel_;
   HWND main_ = nullptr;
   HWND window_ = nullptr;
 };
@@ -255,8 +256,8 @@ struct Case {
   std::optional<std::string> info;  // nullopt: no info file (404)
   bool serve_program;
   bool no_length;
-  int answer;  // 0: no question expected
-  const char* label;  // the status code's text
+  int answer;                    // 0: no question expected
+  const char* label;             // the status code's text
   std::vector<std::string> log;  // after the info path line
   std::vector<std::string> requests;
   bool program_downloaded;  // the bar reached the program's size
@@ -272,55 +273,108 @@ std::vector<Case> Cases() {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const std::vector<std::string> announces = join(
-      info_read, {"現在のバージョン：2.0.0.134", "新しいバージョン：2.0.1.0", "バージョンアップされています！"});
-  const std::vector<std::string> program_read = {"最新バージョンを取得します！", "サーバから取得します",
-                                                 "正常に取得できました。"};
+  const std::vector<std::string> announces =
+      join(info_read, {"現在のバージョン：2.0.0.134", "新しいバージョン：2.0.1.0",
+                       "バージョンアップされています！"});
+  const std::vector<std::string> program_read = {"最新バージョンを取得します！",
+                                                 "サーバから取得します", "正常に取得できました。"};
   const std::vector<std::string> info_failed = {"アップデート情報ファイルの取得に失敗",
                                                 "更新しなくていいのでしません"};
   return {
-      {"info file missing", std::nullopt, true, false, 0, "情報ファイルの取得に失敗",
+      {"info file missing",
+       std::nullopt,
+       true,
+       false,
+       0,
+       "情報ファイルの取得に失敗",
        join({"エラー : 404 と Not Found", "ヘッダ情報の取得失敗",
              "アップデート情報を取得できませんでした"},
             info_failed),
-       {info_head + " 404"}, false},
-      {"HEAD without Content-Length", Info("2.0.1.0", kNewUrl, NextHash()), true, true, 0,
+       {info_head + " 404"},
+       false},
+      {"HEAD without Content-Length",
+       Info("2.0.1.0", kNewUrl, NextHash()),
+       true,
+       true,
+       0,
        "エラー",
        join({"ファイルサイズが取得できませんでした", "ヘッダ情報の取得失敗",
              "アップデート情報を取得できませんでした"},
             info_failed),
-       {info_head + " 200"}, false},
-      {"same version", Info("2.0.0.134", kNewUrl, NextHash()), true, false, 0, "すでに最新版です",
+       {info_head + " 200"},
+       false},
+      {"same version",
+       Info("2.0.0.134", kNewUrl, NextHash()),
+       true,
+       false,
+       0,
+       "すでに最新版です",
        join(info_read, {"現在のバージョン：2.0.0.134", "新しいバージョン：2.0.0.134",
                         "現在のバージョンが最新です！", "更新しなくていいのでしません"}),
-       {info_head + " 200", info_get}, false},
-      {"an older version counts as new, the user says no", Info("2.0.1.0", kNewUrl, NextHash()),
-       true, false, IDNO, "最新版がリリースされています",
-       join(announces, {"最新バージョンがリリースされています！"}), {info_head + " 200", info_get},
+       {info_head + " 200", info_get},
        false},
-      {"Ver missing", Info("", kNewUrl, NextHash()), true, false, 0, "情報ファイルの取得に失敗",
-       join(info_read, join({"VerStr 読み込み失敗"}, info_failed)), {info_head + " 200", info_get},
+      {"an older version counts as new, the user says no",
+       Info("2.0.1.0", kNewUrl, NextHash()),
+       true,
+       false,
+       IDNO,
+       "最新版がリリースされています",
+       join(announces, {"最新バージョンがリリースされています！"}),
+       {info_head + " 200", info_get},
        false},
-      {"Hash missing", Info("2.0.1.0", kNewUrl, ""), true, false, 0, "情報ファイルの取得に失敗",
-       join(info_read, join({"Hash 読み込み失敗"}, info_failed)), {info_head + " 200", info_get},
+      {"Ver missing",
+       Info("", kNewUrl, NextHash()),
+       true,
+       false,
+       0,
+       "情報ファイルの取得に失敗",
+       join(info_read, join({"VerStr 読み込み失敗"}, info_failed)),
+       {info_head + " 200", info_get},
        false},
-      {"program missing", Info("2.0.1.0", kNewUrl, NextHash()), false, false, IDYES,
+      {"Hash missing",
+       Info("2.0.1.0", kNewUrl, ""),
+       true,
+       false,
+       0,
+       "情報ファイルの取得に失敗",
+       join(info_read, join({"Hash 読み込み失敗"}, info_failed)),
+       {info_head + " 200", info_get},
+       false},
+      {"program missing",
+       Info("2.0.1.0", kNewUrl, NextHash()),
+       false,
+       false,
+       IDYES,
        "情報ファイルの取得に失敗",
        join(announces, {"最新バージョンを取得します！", "エラー : 404 と Not Found",
                         "ヘッダ情報の取得失敗", "最新版プログラムの取得に失敗"}),
-       {info_head + " 200", info_get, program_head + " 404"}, false},
-      {"upper-case hash", Info("2.0.1.0", kNewUrl, [] {
-         std::string upper = NextHash();
-         CharUpperA(upper.data());
-         return upper;
-       }()),
-       true, false, IDYES, "データの取得に失敗",
-       join(announces, join(program_read, {"最新版プログラムの取得に失敗(データが破損しています)"})),
-       {info_head + " 200", info_get, program_head + " 200", program_get}, true},
-      {"wrong hash", Info("2.0.1.0", kNewUrl, Md5ToHex(Md5OfString("another program"))), true,
-       false, IDYES, "データの取得に失敗",
-       join(announces, join(program_read, {"最新版プログラムの取得に失敗(データが破損しています)"})),
-       {info_head + " 200", info_get, program_head + " 200", program_get}, true},
+       {info_head + " 200", info_get, program_head + " 404"},
+       false},
+      {"upper-case hash",
+       Info("2.0.1.0", kNewUrl,
+            [] {
+              std::string upper = NextHash();
+              CharUpperA(upper.data());
+              return upper;
+            }()),
+       true,
+       false,
+       IDYES,
+       "データの取得に失敗",
+       join(announces,
+            join(program_read, {"最新版プログラムの取得に失敗(データが破損しています)"})),
+       {info_head + " 200", info_get, program_head + " 200", program_get},
+       true},
+      {"wrong hash",
+       Info("2.0.1.0", kNewUrl, Md5ToHex(Md5OfString("another program"))),
+       true,
+       false,
+       IDYES,
+       "データの取得に失敗",
+       join(announces,
+            join(program_read, {"最新版プログラムの取得に失敗(データが破損しています)"})),
+       {info_head + " 200", info_get, program_head + " 200", program_get},
+       true},
   };
 }
 
@@ -354,7 +408,7 @@ TEST_F(UpdateE2E, EveryAnswerOfTheServer) {
     } else {
       EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 0);
     }
-    EXPECT_TRUE(quorvel_.Running());
+    EXPECT_TRUE(quorvel_->Running());
     CloseProgram();
   }
 }
@@ -365,13 +419,13 @@ TEST_F(UpdateE2E, TheHelpMenuOpensTheUpdateWindow) {
   // The status bar's simple text, read through the program's memory.
   auto status_text = [&] {
     constexpr std::size_t kSize = 512;
-    void* remote =
-        VirtualAllocEx(quorvel_.Handle(), nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    void* remote = VirtualAllocEx(quorvel_->Handle(), nullptr, kSize, MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
     if (!remote) return std::string("<no memory>");
     SendMessageA(GetDlgItem(main_, 2), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(remote));
     char text[kSize] = {};
-    ReadProcessMemory(quorvel_.Handle(), remote, text, kSize - 1, nullptr);
-    VirtualFreeEx(quorvel_.Handle(), remote, 0, MEM_RELEASE);
+    ReadProcessMemory(quorvel_->Handle(), remote, text, kSize - 1, nullptr);
+    VirtualFreeEx(quorvel_->Handle(), remote, 0, MEM_RELEASE);
     return std::string(text);
   };
   auto hint_for = [&](UINT item) {
@@ -397,11 +451,11 @@ TEST_F(UpdateE2E, TheHelpMenuOpensTheUpdateWindow) {
   };
   constexpr DWORD kUp = KEYEVENTF_KEYUP;
   ASSERT_EQ(press({{VK_MENU, 0}, {'H', 0}, {'H', kUp}, {VK_MENU, kUp}}), 4u);
-  ASSERT_NE(quorvel_.WaitForWindow("#32768", nullptr, 5000), nullptr);
+  ASSERT_NE(quorvel_->WaitForWindow("#32768", nullptr, 5000), nullptr);
   Sleep(300);
   e2e::Screenshot(e2e::ScreenshotFolder() + "\\update_help_menu.bmp");
   ASSERT_EQ(press({{'O', 0}, {'O', kUp}}), 2u);
-  window_ = quorvel_.WaitForWindow("#32770", TUpdateWindow::kCaption, 10000);
+  window_ = quorvel_->WaitForWindow("#32770", TUpdateWindow::kCaption, 10000);
   ASSERT_NE(window_, nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(window_, kButton2)), "アップデート");
   EXPECT_EQ(TextOf(GetDlgItem(window_, kLabel1)), "");
@@ -429,16 +483,21 @@ TEST_F(UpdateE2E, AScriptThatCannotBeWritten) {
   PressUpdate();
   Answer(IDYES);
   EXPECT_EQ(FinalLabel(), "ファイルの作成に失敗");
-  const std::vector<std::string> log = {
-      InfoPathLine(), "サーバから取得します", "正常に取得できました。",
-      "現在のバージョン：2.0.0.134", "新しいバージョン：2.0.1.0", "バージョンアップされています！",
-      "最新バージョンを取得します！", "サーバから取得します", "正常に取得できました。",
-      "アップデートファイルの作成に失敗"};
+  const std::vector<std::string> log = {InfoPathLine(),
+                                        "サーバから取得します",
+                                        "正常に取得できました。",
+                                        "現在のバージョン：2.0.0.134",
+                                        "新しいバージョン：2.0.1.0",
+                                        "バージョンアップされています！",
+                                        "最新バージョンを取得します！",
+                                        "サーバから取得します",
+                                        "正常に取得できました。",
+                                        "アップデートファイルの作成に失敗"};
   EXPECT_EQ(Log(), log);
   for (const char* name : {"temp.zda", "temp.bin", "update.vbs"}) {
     EXPECT_FALSE(e2e::FileExists(Sandbox(name))) << name;
   }
-  EXPECT_TRUE(quorvel_.Running());
+  EXPECT_TRUE(quorvel_->Running());
   // Room again, so that the settings can be written at the end.
   DeleteFileA(Sandbox("filler").c_str());
   CloseProgram();
@@ -486,13 +545,13 @@ class UpdateSwap : public UpdateE2E {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     Start(e2e::MakeSandbox(std::string("update swap ") + info->name()));
     if (HasFatalFailure()) return nullptr;
-    old_pid_ = quorvel_.Id();
+    old_pid_ = quorvel_->Id();
     OpenUpdateWindow();
     if (HasFatalFailure()) return nullptr;
     PressUpdate();
     Answer(IDYES);
     // The program ends by itself, normally.
-    EXPECT_EQ(quorvel_.WaitForExit(30000), 0);
+    EXPECT_EQ(quorvel_->WaitForExit(30000), 0);
     // The script as the program wrote it, the new program beside it.
     EXPECT_EQ(e2e::ReadFileBytes(Sandbox("update.vbs")),
               SwapScriptText(Sandbox("temp.bin"), Exe()));
@@ -503,9 +562,10 @@ class UpdateSwap : public UpdateE2E {
       Sleep(300);
       e2e::Screenshot(e2e::ScreenshotFolder() + "\\update_script_question.bmp");
       const std::vector<std::string> texts = ChildTexts(box);
-      EXPECT_NE(std::find(texts.begin(), texts.end(),
-                          "最新版へのアップデートへの準備ができました。\r\nアップデートを実行します。"),
-                texts.end());
+      EXPECT_NE(
+          std::find(texts.begin(), texts.end(),
+                    "最新版へのアップデートへの準備ができました。\r\nアップデートを実行します。"),
+          texts.end());
     }
     return box;
   }
@@ -531,7 +591,9 @@ TEST_F(UpdateSwap, TheNewProgramReplacesTheOldAndStarts) {
   EXPECT_TRUE(e2e::ReadFileBytes(Exe()) == NextProgram());
   // Its start removed the download and the script.
   EXPECT_TRUE(e2e::WaitUntil(
-      [&] { return !e2e::FileExists(Sandbox("temp.bin")) && !e2e::FileExists(Sandbox("update.vbs")); },
+      [&] {
+        return !e2e::FileExists(Sandbox("temp.bin")) && !e2e::FileExists(Sandbox("update.vbs"));
+      },
       10000));
   EXPECT_TRUE(CloseAndWaitFor(restarted));
 }
@@ -551,9 +613,10 @@ TEST_F(UpdateSwap, AnOldProgramStillRunningIsKeptAndTheUserIsTold) {
   Sleep(300);
   e2e::Screenshot(e2e::ScreenshotFolder() + "\\update_script_copy_failed.bmp");
   const std::vector<std::string> texts = ChildTexts(told);
-  EXPECT_NE(std::find(texts.begin(), texts.end(),
-                      "最新版をコピーできませんでした。\r\nこれまでのバージョンをそのまま使います。"),
-            texts.end());
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(),
+                "最新版をコピーできませんでした。\r\nこれまでのバージョンをそのまま使います。"),
+      texts.end());
   ASSERT_TRUE(e2e::PressButton(told, IDOK));
 
   HWND restarted = nullptr;
@@ -580,10 +643,12 @@ TEST_F(UpdateWithoutServer, ARefusedConnection) {
   OpenUpdateWindow();
   PressUpdate();
   EXPECT_EQ(FinalLabel(), "インターネットに接続できません");
-  const std::vector<std::string> log = {
-      InfoPathLine(), "エラー : 404 と Connection refused (Error #10061)", "ヘッダ情報の取得失敗",
-      "アップデート情報を取得できませんでした", "アップデート情報ファイルの取得に失敗",
-      "更新しなくていいのでしません"};
+  const std::vector<std::string> log = {InfoPathLine(),
+                                        "エラー : 404 と Connection refused (Error #10061)",
+                                        "ヘッダ情報の取得失敗",
+                                        "アップデート情報を取得できませんでした",
+                                        "アップデート情報ファイルの取得に失敗",
+                                        "更新しなくていいのでしません"};
   EXPECT_EQ(Log(), log);
   CloseProgram();
 }

@@ -11,8 +11,10 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 host_name=update.zarnik.example
 
+# A process namespace too: whatever this script leaves (killed by a time-out, say) ends with it.
 if [ "${1:-}" != "--inside" ]; then
-  exec unshare --mount --net --propagation private "$BASH" "${BASH_SOURCE[0]}" --inside "$@"
+  exec unshare --mount --net --pid --fork --kill-child --mount-proc --propagation private \
+    "$BASH" "${BASH_SOURCE[0]}" --inside "$@"
 fi
 shift
 test_exe=$(realpath "$1")

@@ -114,10 +114,13 @@ class GlobalLockGuard {
   void* data_;
 };
 
-// OpenClipboard/CloseClipboard for the lifetime of the object.
+// OpenClipboard/CloseClipboard for the lifetime of the object. Another program may hold the
+// clipboard for a moment (a clipboard manager taking in what was just put there: Wine's does
+// as it starts), so opening is tried for about half a second before it counts as
+// failed.
 class ClipboardGuard {
  public:
-  explicit ClipboardGuard(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
+  explicit ClipboardGuard(HWND owner) : open_(Open(owner)) {}
   ~ClipboardGuard() {
     if (open_) CloseClipboard();
   }
@@ -126,5 +129,15 @@ class ClipboardGuard {
   bool open() const { return open_; }
 
  private:
+  static bool Open(HWND owner) {
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 25;
+    for (int tried = 1;; ++tried) {
+      if (OpenClipboard(owner)) return true;
+      if (tried == kTries) return false;
+      Sleep(kPauseMs);
+    }
+  }
+
   bool open_;
 };

@@ -174,4 +174,22 @@ TEST_F(ClipboardFailureTest, AClipboardHeldByAnotherProgramIsReportedAndNothingC
   }
 }
 
+// A clipboard another program holds for a moment only, as a clipboard manager does, is no
+// failure: the copy waits for it.
+TEST_F(ClipboardFailureTest, AClipboardHeldForAMomentIsWrittenOnceFree) {
+  StartWithFiles(false);
+  Drop();
+  e2e::SetClipboardText("the user's clipboard");
+  Command(kEditAllSelect);
+  {
+    ClipboardHold hold;
+    ASSERT_TRUE(hold.held());
+    e2e::Deliver(main_, WM_COMMAND, MAKEWPARAM(kEditCopy, 0), 0);
+    Sleep(50);  // the length of the hold, not a wait for the program
+  }
+  EXPECT_EQ(e2e::AwaitClipboardText(kPane), kPane);
+  EXPECT_EQ(quorvel_.WaitForDialog(200), nullptr) << "reported as failed";
+  CloseAndWait();
+}
+
 }  // namespace

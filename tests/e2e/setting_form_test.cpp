@@ -633,7 +633,12 @@ TEST_F(ChooserTest, TheDirectoryChooserCancelledOrTakenAsMarked) {
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(chooser); }, 5000));
   e2e::Sync(dialog_);
   const std::string taken = Text(kZRKSDelFormat);
-  EXPECT_TRUE(taken.ends_with("\\" + marked) || taken == marked) << taken;
+  // Wine's chooser does not always get down to its start folder (the program's current one)
+  // and may stay on drive Z:, whose own name is its label and "(Z:)".
+  const bool drive_taken = taken.size() == 3 && taken.ends_with(":\\") &&
+                           marked.ends_with("(" + taken.substr(0, 2) + ")");
+  EXPECT_TRUE(taken.ends_with("\\" + marked) || taken == marked || drive_taken)
+      << taken << " for " << marked;
   EXPECT_TRUE(e2e::FileExists(taken));
   Press(IDCANCEL);
 }

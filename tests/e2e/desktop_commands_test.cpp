@@ -373,6 +373,13 @@ TEST_F(VersionDialogTest, TheMakersLineOpensThePage) {
   const std::string record = Sandbox("opened.txt");
   BrowserStandIn browser(record);
   ASSERT_TRUE(browser.set());
+  // The pointer waits in a corner, away from the dialog. A fresh X display has it in the
+  // middle of the screen, where the dialog opens: the X server then tells the program that
+  // the pointer entered, and when the program heard of it only after the move below, the
+  // pointer went back to the middle and the click landed beside the line.
+  const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+  ASSERT_TRUE(SetCursorPos(corner.x, corner.y));
+  e2e::Sync(main_);
   ASSERT_NE(Open(), nullptr);
   SetForegroundWindow(dialog_);
   ASSERT_TRUE(e2e::WaitUntil([&] { return GetForegroundWindow() == dialog_; }, 5000));

@@ -6,22 +6,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/modal_dialog_win.h"
 #include "base/module_path.h"
 #include "desktop/version_texts.h"
 #include "desktop/z_tos_version_info.h"
 
 namespace {
-
-// An empty dialog frame; the controls are placed in pixels, since the layout is given in
-// pixels and dialog units would scale it with the font.
-#pragma pack(push, 2)
-struct EmptyDialogTemplate {
-  DLGTEMPLATE header;
-  WORD menu = 0;
-  WORD window_class = 0;
-  WORD title = 0;
-};
-#pragma pack(pop)
 
 enum class Kind { kBevel, kIcon, kLabel, kLink, kDefaultButton };
 
@@ -105,33 +95,21 @@ std::string ReadFileVersionText(const std::string& file_path) {
 }
 
 int TZRKVersionDialog::ShowModal() {
-  EmptyDialogTemplate dialog{};
   // A single border and only the system menu; the caption is set in FormCreate.
-  dialog.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &dialog.header, owner_,
-                          &TZRKVersionDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+  RunEmptyDialog(owner_, WS_POPUP | WS_CAPTION | WS_SYSMENU, &TZRKVersionDialog::DialogProc, this);
   handle_ = nullptr;
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  failure_.RethrowIfAny();
   return IDOK;
 }
 
 INT_PTR CALLBACK TZRKVersionDialog::DialogProc(HWND dialog, UINT message, WPARAM wparam,
                                                LPARAM lparam) {
-  auto* form = reinterpret_cast<TZRKVersionDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
-  if (message == WM_INITDIALOG) {
-    form = reinterpret_cast<TZRKVersionDialog*>(lparam);
-    form->handle_ = dialog;
-    SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-  }
+  auto* form = DialogObject<TZRKVersionDialog>(dialog, message, lparam);
   if (!form) return FALSE;
-  // No exception may cross the system's dispatcher: the dialog closes and ShowModal throws.
-  try {
-    return form->HandleMessage(message, wparam, lparam);
-  } catch (...) {
-    form->failure_ = std::current_exception();
-    EndDialog(dialog, IDOK);
-    return TRUE;
-  }
+  if (message == WM_INITDIALOG) form->handle_ = dialog;
+  // The dialog closes with OK however it ends, a failure too; ShowModal throws it.
+  return form->failure_.Guard(dialog, IDOK,
+                              [&] { return form->HandleMessage(message, wparam, lparam); });
 }
 
 INT_PTR TZRKVersionDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -8,9 +8,9 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
+#include "base/modal_dialog_win.h"
 #include "base/win_handle.h"
 
 // Control ids, so a test can find the controls (the button is IDOK).
@@ -62,7 +62,7 @@ class TZRKVersionDialog {
   HWND handle_ = nullptr;
   ScopedGdiObject ui_font_;
   ScopedGdiObject link_font_;
-  std::exception_ptr failure_;
+  DialogFailure failure_;
 };
 
 // The "FileVersion" of the file's Japanese (language 0411, code page 932) version strings,

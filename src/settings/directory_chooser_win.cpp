@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "base/window_text_win.h"
 #include "settings/setting_form_model.h"
 
 namespace {
@@ -40,13 +41,6 @@ std::string DisplayNameOf(LPCITEMIDLIST item) {
     return std::string();
   }
   return info.szDisplayName;
-}
-
-std::string WindowTextOf(HWND window) {
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 // What the user typed into the chooser's edit box, when it is more than the marked folder's

@@ -4,28 +4,12 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include "base/modal_dialog_win.h"
+#include "base/window_text_win.h"
 #include "settings/directory_chooser_win.h"
 #include "settings/setting_form_model.h"
 
 namespace {
-
-// An empty dialog frame; CreateControls fills it in pixels, since the layout is given in
-// pixels and dialog units would scale it with the font.
-#pragma pack(push, 2)
-struct EmptyDialogTemplate {
-  DLGTEMPLATE header;
-  WORD menu = 0;
-  WORD window_class = 0;
-  WORD title = 0;
-};
-#pragma pack(pop)
-
-std::string WindowTextOf(HWND window) {
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 bool Checked(HWND check_box) { return SendMessageA(check_box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -64,34 +48,23 @@ bool SameTextByLocale(std::string_view a, std::string_view b) {
 }
 
 int TZRKSettingForm::ShowModal() {
-  EmptyDialogTemplate dialog{};
-  dialog.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  const INT_PTR result =
-      DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &dialog.header, owner_,
-                              &TZRKSettingForm::DialogProc, reinterpret_cast<LPARAM>(this));
+  // CreateControls fills the empty frame.
+  const INT_PTR result = RunEmptyDialog(owner_, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                        &TZRKSettingForm::DialogProc, this);
   handle_ = nullptr;
   template_edit_ = nullptr;
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  failure_.RethrowIfAny();
   return result == IDOK ? IDOK : IDCANCEL;
 }
 
 INT_PTR CALLBACK TZRKSettingForm::DialogProc(HWND dialog, UINT message, WPARAM wparam,
                                              LPARAM lparam) {
-  auto* form = reinterpret_cast<TZRKSettingForm*>(GetWindowLongPtrA(dialog, DWLP_USER));
-  if (message == WM_INITDIALOG) {
-    form = reinterpret_cast<TZRKSettingForm*>(lparam);
-    form->handle_ = dialog;
-    SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-  }
+  auto* form = DialogObject<TZRKSettingForm>(dialog, message, lparam);
   if (!form) return FALSE;
-  // No exception may cross the system's dispatcher: the dialog closes and ShowModal throws.
-  try {
-    return form->HandleMessage(message, wparam, lparam);
-  } catch (...) {
-    form->failure_ = std::current_exception();
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
-  }
+  if (message == WM_INITDIALOG) form->handle_ = dialog;
+  // A failure closes the dialog as cancelled; ShowModal throws it.
+  return form->failure_.Guard(dialog, IDCANCEL,
+                              [&] { return form->HandleMessage(message, wparam, lparam); });
 }
 
 INT_PTR TZRKSettingForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -12,9 +12,9 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
+#include "base/modal_dialog_win.h"
 #include "base/win_handle.h"
 #include "settings/pro_setting.h"
 
@@ -105,7 +105,7 @@ class TZRKSettingForm {
   ScopedGdiObject heading_font_;
   ScopedGdiObject heading_brush_;
   ScopedMenu ZRKSPopupMenu;
-  std::exception_ptr failure_;
+  DialogFailure failure_;
 };
 
 // Same text for the template history: letter case ignored by the user's locale (so the

@@ -6,20 +6,11 @@
 
 #include <algorithm>
 
+#include "base/modal_dialog_win.h"
 #include "update/gauge_win.h"
 #include "update/z_update_texts.h"
 
 namespace {
-
-// An empty dialog frame; the controls are placed in pixels, as designed.
-#pragma pack(push, 2)
-struct EmptyDialogTemplate {
-  DLGTEMPLATE header;
-  WORD menu = 0;
-  WORD window_class = 0;
-  WORD title = 0;
-};
-#pragma pack(pop)
 
 // The system's find-computer animation, a resource of the shell library.
 constexpr WORD kFindComputerAvi = 152;
@@ -59,23 +50,17 @@ TUpdateWindow::TUpdateWindow(HWND owner, std::unique_ptr<ZUpdate> agent)
 
 void TUpdateWindow::ShowModal() {
   RegisterGaugeClass(GetModuleHandleA(nullptr));
-  EmptyDialogTemplate dialog{};
-  dialog.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &dialog.header, owner_,
-                          &TUpdateWindow::DialogProc, reinterpret_cast<LPARAM>(this));
+  RunEmptyDialog(owner_, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                 &TUpdateWindow::DialogProc, this);
   handle_ = nullptr;
   shell_library_.reset();
 }
 
 INT_PTR CALLBACK TUpdateWindow::DialogProc(HWND dialog, UINT message, WPARAM wparam,
                                            LPARAM lparam) {
-  auto* window = reinterpret_cast<TUpdateWindow*>(GetWindowLongPtrA(dialog, DWLP_USER));
-  if (message == WM_INITDIALOG) {
-    window = reinterpret_cast<TUpdateWindow*>(lparam);
-    window->handle_ = dialog;
-    SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-  }
+  auto* window = DialogObject<TUpdateWindow>(dialog, message, lparam);
   if (!window) return FALSE;
+  if (message == WM_INITDIALOG) window->handle_ = dialog;
   // No exception may cross the system's dispatcher. The window stays as the failure left it
   // (the animation running, the label searching) and the error is shown.
   try {

@@ -301,15 +301,7 @@ TEST_F(VersionDialogTest, CtrlLAndTheHelpMenuOpenIt) {
   auto press = [&](std::initializer_list<std::pair<WORD, DWORD>> sequence) {
     SetForegroundWindow(main_);
     e2e::Sync(main_);
-    std::vector<INPUT> keys;
-    for (const auto& [key, flags] : sequence) {
-      INPUT input{};
-      input.type = INPUT_KEYBOARD;
-      input.ki.wVk = key;
-      input.ki.dwFlags = flags;
-      keys.push_back(input);
-    }
-    return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    return e2e::PressKeys(sequence);
   };
   constexpr DWORD kUp = KEYEVENTF_KEYUP;
   ASSERT_EQ(press({{VK_CONTROL, 0}, {'L', 0}, {'L', kUp}, {VK_CONTROL, kUp}}), 4u);

@@ -328,6 +328,18 @@ bool PressButton(HWND dialog, int control_id) {
                  reinterpret_cast<LPARAM>(button));
 }
 
+UINT PressKeys(std::initializer_list<std::pair<WORD, DWORD>> sequence) {
+  std::vector<INPUT> keys;
+  for (const auto& [key, flags] : sequence) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = flags;
+    keys.push_back(input);
+  }
+  return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
 bool Screenshot(const std::string& bmp_path) {
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -70,6 +72,9 @@ std::vector<std::string> ChildTexts(HWND dialog);
 HWND FindDescendant(HWND parent, const char* class_name, int control_id);
 // Presses the button with this control id (IDOK, IDCANCEL, ...) of a dialog.
 bool PressButton(HWND dialog, int control_id);
+// Key presses through the system's input queue, as a keyboard makes them: each pair a virtual
+// key and its flags (0 for down, KEYEVENTF_KEYUP for up). Returns how many were queued.
+UINT PressKeys(std::initializer_list<std::pair<WORD, DWORD>> sequence);
 // Waits until `condition` holds or `timeout_ms` passes; checks every 20 ms.
 template <typename Condition>
 bool WaitUntil(Condition condition, DWORD timeout_ms) {

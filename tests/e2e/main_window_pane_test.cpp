@@ -19,24 +19,13 @@ using Lines = std::vector<std::string>;
 
 constexpr DWORD kUp = KEYEVENTF_KEYUP;
 
-// Key presses through the system's input queue, as a keyboard makes them.
-UINT Press(std::initializer_list<std::pair<WORD, DWORD>> sequence) {
-  std::vector<INPUT> keys;
-  for (const auto& [key, flags] : sequence) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = flags;
-    keys.push_back(input);
-  }
-  return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
-}
-
-UINT Tap(WORD key) { return Press({{key, 0}, {key, kUp}}); }
+UINT Tap(WORD key) { return e2e::PressKeys({{key, 0}, {key, kUp}}); }
 UINT WithControl(WORD key) {
-  return Press({{VK_CONTROL, 0}, {key, 0}, {key, kUp}, {VK_CONTROL, kUp}});
+  return e2e::PressKeys({{VK_CONTROL, 0}, {key, 0}, {key, kUp}, {VK_CONTROL, kUp}});
 }
-UINT WithShift(WORD key) { return Press({{VK_SHIFT, 0}, {key, 0}, {key, kUp}, {VK_SHIFT, kUp}}); }
+UINT WithShift(WORD key) {
+  return e2e::PressKeys({{VK_SHIFT, 0}, {key, 0}, {key, kUp}, {VK_SHIFT, kUp}});
+}
 
 // The pane's client area as the screen shows it.
 class PaneShot {

@@ -2,8 +2,8 @@
 // controls; what it changed is seen in the next drop and in the INI file at exit.
 #include "settings/setting_form.h"
 
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <algorithm>
 
@@ -546,30 +546,19 @@ TEST_F(SettingFormTest, CtrlOAndTheToolsMenuOpenTheDialog) {
   Start();
   SetForegroundWindow(main_);
   e2e::Sync(main_);
-  auto press = [](std::initializer_list<std::pair<WORD, DWORD>> sequence) {
-    std::vector<INPUT> keys;
-    for (const auto& [key, flags] : sequence) {
-      INPUT input{};
-      input.type = INPUT_KEYBOARD;
-      input.ki.wVk = key;
-      input.ki.dwFlags = flags;
-      keys.push_back(input);
-    }
-    return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
-  };
   constexpr DWORD kUp = KEYEVENTF_KEYUP;
-  ASSERT_EQ(press({{VK_CONTROL, 0}, {'O', 0}, {'O', kUp}, {VK_CONTROL, kUp}}), 4u);
+  ASSERT_EQ(e2e::PressKeys({{VK_CONTROL, 0}, {'O', 0}, {'O', kUp}, {VK_CONTROL, kUp}}), 4u);
   dialog_ = quorvel_.WaitForWindow("#32770", "Quorvel 設定", 10000);
   ASSERT_NE(dialog_, nullptr);
   Press(IDCANCEL);
 
   // Alt+T opens the Tools menu; Enter runs its first item.
   SetForegroundWindow(main_);
-  ASSERT_EQ(press({{VK_MENU, 0}, {'T', 0}, {'T', kUp}, {VK_MENU, kUp}}), 4u);
+  ASSERT_EQ(e2e::PressKeys({{VK_MENU, 0}, {'T', 0}, {'T', kUp}, {VK_MENU, kUp}}), 4u);
   HWND menu = quorvel_.WaitForWindow("#32768", nullptr, 5000);
   ASSERT_NE(menu, nullptr);
   Screenshot("main_window_tools_menu");
-  ASSERT_EQ(press({{VK_RETURN, 0}, {VK_RETURN, kUp}}), 2u);
+  ASSERT_EQ(e2e::PressKeys({{VK_RETURN, 0}, {VK_RETURN, kUp}}), 2u);
   dialog_ = quorvel_.WaitForWindow("#32770", "Quorvel 設定", 10000);
   ASSERT_NE(dialog_, nullptr);
   Press(IDCANCEL);

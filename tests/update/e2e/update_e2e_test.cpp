@@ -439,15 +439,7 @@ TEST_F(UpdateE2E, TheHelpMenuOpensTheUpdateWindow) {
   auto press = [&](std::initializer_list<std::pair<WORD, DWORD>> sequence) {
     SetForegroundWindow(main_);
     e2e::Sync(main_);
-    std::vector<INPUT> keys;
-    for (const auto& [key, flags] : sequence) {
-      INPUT input{};
-      input.type = INPUT_KEYBOARD;
-      input.ki.wVk = key;
-      input.ki.dwFlags = flags;
-      keys.push_back(input);
-    }
-    return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    return e2e::PressKeys(sequence);
   };
   constexpr DWORD kUp = KEYEVENTF_KEYUP;
   ASSERT_EQ(press({{VK_MENU, 0}, {'H', 0}, {'H', kUp}, {VK_MENU, kUp}}), 4u);

@@ -6,24 +6,9 @@
 #include <stdexcept>
 
 #include "app/window_bounds.h"
+#include "base/module_path.h"
 #include "listing/shell_drop_win.h"
 #include "update/z_update_win.h"
-
-namespace {
-
-std::string ExecutablePath() {
-  std::string path(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-}  // namespace
 
 TZRKMainForm::TZRKMainForm(TApplication& application) : application_(application) {}
 
@@ -117,7 +102,7 @@ void TZRKMainForm::FormCreate() {
   BuildAccelerators();
   ZRKFindDialog.OnFind = [this](TFindDialog& dialog) { ZRKFindDialogFind(dialog); };
 
-  InitProSetting(ProSetting, ExecutablePath());
+  InitProSetting(ProSetting, ExecutableFilePath());
   settings_load_result_ = LoadProSetting(ProSetting);
   ApplySettings();
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/module_path.h"
 #include "base/win_handle.h"
 #include "settings/text_file.h"
 #include "settings/z_md5.h"
@@ -52,17 +53,7 @@ WinUpdatePlatform& TheWinUpdatePlatform() {
   return platform;
 }
 
-std::string WinUpdatePlatform::ExePath() {
-  std::string path(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
+std::string WinUpdatePlatform::ExePath() { return ExecutableFilePath(); }
 
 void WinUpdatePlatform::DeleteIfExists(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(path.c_str());

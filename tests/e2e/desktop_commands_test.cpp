@@ -320,12 +320,19 @@ TEST_F(VersionDialogTest, CtrlLAndTheHelpMenuOpenIt) {
   CloseAndWait();
 }
 
-// The program that opens web addresses, replaced by a recorder for as long as it lives.
+// The program that opens web addresses, replaced by a recorder for as long as it lives. Wine's
+// shell reads the machine's classes only (a user's own https class is not looked at); a
+// prefix without the class gets it for the test and loses it again afterwards.
 class BrowserStandIn {
  public:
   explicit BrowserStandIn(const std::string& record_file) {
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) !=
-        ERROR_SUCCESS) {
+    HKEY existing = nullptr;
+    had_protocol_ = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProtocolKey, 0, KEY_QUERY_VALUE,
+                                  &existing) == ERROR_SUCCESS;
+    if (existing) RegCloseKey(existing);
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kCommandKey, 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                        nullptr) != ERROR_SUCCESS) {
       key_ = nullptr;
       return;
     }
@@ -344,16 +351,21 @@ class BrowserStandIn {
     if (had_command_) {
       RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_command_.c_str()),
                      static_cast<DWORD>(old_command_.size() + 1));
+    } else {
+      RegDeleteValueA(key_, nullptr);
     }
     RegCloseKey(key_);
+    if (!had_protocol_) RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProtocolKey);
   }
   BrowserStandIn(const BrowserStandIn&) = delete;
   BrowserStandIn& operator=(const BrowserStandIn&) = delete;
   bool set() const { return set_; }
 
  private:
-  static constexpr const char* kKey = "Software\\Classes\\https\\shell\\open\\command";
+  static constexpr const char* kProtocolKey = "Software\\Classes\\https";
+  static constexpr const char* kCommandKey = "Software\\Classes\\https\\shell\\open\\command";
   HKEY key_ = nullptr;
+  bool had_protocol_ = false;
   bool had_command_ = false;
   bool set_ = false;
   std::string old_command_;
@@ -376,20 +388,37 @@ TEST_F(VersionDialogTest, TheMakersLineOpensThePage) {
   SetForegroundWindow(dialog_);
   ASSERT_TRUE(e2e::WaitUntil([&] { return GetForegroundWindow() == dialog_; }, 5000));
   e2e::Sync(dialog_);
+  HWND link = GetDlgItem(dialog_, kVersionCopyrightLabel);
   RECT line{};
-  GetWindowRect(GetDlgItem(dialog_, kVersionCopyrightLabel), &line);
-  // The pointer moves onto the line and clicks there, in one go.
-  const int x = (line.left + line.right) / 2, y = (line.top + line.bottom) / 2;
-  INPUT click[3] = {};
-  for (INPUT& input : click) {
+  GetWindowRect(link, &line);
+  const POINT target{(line.left + line.right) / 2, (line.top + line.bottom) / 2};
+  auto mouse = [&](DWORD flags) {
+    INPUT input{};
     input.type = INPUT_MOUSE;
-    input.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  ASSERT_EQ(SendInput(3, click, sizeof(INPUT)), 3u);
+    input.mi.dx = target.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = target.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    return SendInput(1, &input, sizeof(INPUT));
+  };
+  // The pointer moves onto the line; the button goes down once the system has the pointer
+  // there. Sent together with the move, the button sometimes came where the pointer had been
+  // before it (the display's middle, where a fresh display starts it, seen in a message
+  // trace), and the click landed on the dialog beside the line.
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        POINT at{};
+        if (GetCursorPos(&at) && at.x == target.x && at.y == target.y) {
+          e2e::Sync(dialog_);
+          return GetCursorPos(&at) && at.x == target.x && at.y == target.y &&
+                 WindowFromPoint(at) == link;
+        }
+        mouse(MOUSEEVENTF_MOVE);
+        return false;
+      },
+      5000));
+  // Down and up without a move: both at the place the system has the pointer.
+  ASSERT_EQ(mouse(MOUSEEVENTF_LEFTDOWN), 1u);
+  ASSERT_EQ(mouse(MOUSEEVENTF_LEFTUP), 1u);
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FileExists(record); }, 10000));
   EXPECT_TRUE(e2e::WaitUntil(
       [&] { return e2e::ReadFileBytes(record) == TZRKVersionDialog::kMakerPage; }, 5000))

@@ -73,6 +73,8 @@ constexpr UINT WM_TRIGGER_EXCEPTION = WM_USER + 6;        // 1030: raises a test
 constexpr UINT WM_TRIGGER_DATA_AVAILABLE = WM_USER + 20;  // 1044: line layer re-delivery
 
 constexpr int kSendChunkSize = 1460;
+// The most bytes handed to the system in one send.
+constexpr std::size_t kSendGatherSize = 64 * 1024;
 
 class TCustomWSocket : public TObject {
  public:
@@ -265,6 +267,10 @@ class TCustomWSocket : public TObject {
   void HandleSelectMessage(WPARAM wparam, LPARAM lparam);
   void HandleHostByNameDone(WPARAM wparam, LPARAM lparam);
   void HandleHostByAddrDone(WPARAM wparam, LPARAM lparam);
+  // The unsent bytes at the queue's head, several chunks gathered for a stream socket.
+  int PeekQueued(const char*& data);
+  // Marks `count` bytes from the queue's head as sent.
+  void RemoveQueued(int count);
   void ApplyLinger();
   void SetBooleanOption(int level, int option, const char* function);
   void ResolveForConnect();
@@ -305,6 +311,8 @@ class TCustomWSocket : public TObject {
 
   std::deque<std::unique_ptr<TBuffer>> send_queue_;
   int chunk_size_ = kSendChunkSize;
+  std::string send_staging_;
+  bool in_try_to_send_ = false;
   bool all_sent_ = true;
   bool paused_ = false;
   bool close_invoked_ = false;

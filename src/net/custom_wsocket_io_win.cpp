@@ -132,16 +132,19 @@ void TCustomWSocket::TryToSend() {
     all_sent_ = true;
     return;
   }
+  // An OnSendData handler that sends again lands here while the bytes just sent are still at
+  // the queue's head; the outer loop sends what it queued.
+  if (in_try_to_send_) return;
+  in_try_to_send_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{in_try_to_send_};
   const TSocket handle = handle_;
   for (;;) {
-    TBuffer& chunk = *send_queue_.front();
     const char* data = nullptr;
-    const int len = chunk.Peek(data);
+    const int len = PeekQueued(data);
     if (len <= 0) {
-      if (send_queue_.size() > 1) {
-        send_queue_.pop_front();
-        continue;
-      }
       all_sent_ = true;
       return;
     }
@@ -160,8 +163,35 @@ void TCustomWSocket::TryToSend() {
       }
       return SocketError("TryToSend failed");
     }
-    chunk.Remove(count);
+    RemoveQueued(count);
     if (count < len) return;
+  }
+}
+
+int TCustomWSocket::PeekQueued(const char*& data) {
+  while (send_queue_.size() > 1 && send_queue_.front()->Peek(data) <= 0) send_queue_.pop_front();
+  const int first = send_queue_.front()->Peek(data);
+  if (send_queue_.size() == 1 || first <= 0) return first;
+  // A stream socket takes several chunks in one call: the system's cost is per call, and a
+  // call per 1460 bytes made sending several times slower than a plain loop. Datagrams keep
+  // their chunk boundaries.
+  if (socket_type_ != SOCK_STREAM) return first;
+  send_staging_.clear();
+  for (const auto& chunk : send_queue_) {
+    const char* bytes = nullptr;
+    const int count = chunk->Peek(bytes);
+    if (count > 0) send_staging_.append(bytes, static_cast<std::size_t>(count));
+    if (send_staging_.size() >= kSendGatherSize) break;
+  }
+  data = send_staging_.data();
+  return static_cast<int>(send_staging_.size());
+}
+
+void TCustomWSocket::RemoveQueued(int count) {
+  while (count > 0 && !send_queue_.empty()) {
+    count -= send_queue_.front()->Remove(count);
+    const char* rest = nullptr;
+    if (send_queue_.size() > 1 && send_queue_.front()->Peek(rest) <= 0) send_queue_.pop_front();
   }
 }
 

@@ -135,6 +135,25 @@ TEST(TWSocket, QueuedDataGoesOutWithSendOfLengthZero) {
   EXPECT_FALSE(log.data_sent_inside_send);
 }
 
+TEST(TWSocket, SendFromOnSendDataDoesNotRepeatBytesAlreadySent) {
+  TWSocket socket;
+  EventLog log;
+  log.Attach(socket);
+  std::vector<int32_t> reported;
+  socket.OnSendData = [&](TObject*, int32_t count) {
+    reported.push_back(count);
+    if (reported.size() == 1) socket.SendText("B");  // while "A" is still at the queue's head
+  };
+  Aim(socket, EchoPort());
+  socket.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return socket.State() == wsConnected; }));
+  socket.SendText("A");
+  ASSERT_TRUE(PumpUntil([&] { return log.received.size() >= 2; }));
+  PumpFor(100);
+  EXPECT_EQ(log.received, "AB");
+  EXPECT_EQ(reported, (std::vector<int32_t>{1, 1}));
+}
+
 TEST(TWSocket, PeerClosingWithUnreadDataIsDrainedBeforeTheClose) {
   TWSocket socket;
   EventLog log;

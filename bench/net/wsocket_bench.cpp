@@ -174,6 +174,7 @@ double Time(long long total, bool peer_sends, const char* name, Run run) {
   const long long ours = run(port);
   peer.join();
   const double seconds = Now() - start;
+  std::fprintf(stderr, "%s: %.3f s\n", name, seconds);
   closesocket(listener);
   if (ours != total || peer_got != total) {
     std::printf("%s: moved %lld bytes (peer %lld), expected %lld\n", name, ours, peer_got.load(),

@@ -164,7 +164,8 @@ void TCustomWSocket::TryToSend() {
       return SocketError("TryToSend failed");
     }
     RemoveQueued(count);
-    if (count < len) return;
+    // A send that took only part goes on: the system re-arms the write event only after a
+    // send that would block, and a large gathered send is often taken in part.
   }
 }
 

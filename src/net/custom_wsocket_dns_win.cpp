@@ -2,6 +2,8 @@
 #include <winsock2.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "net/custom_wsocket.h"
 #include "net/winsock_library_win.h"
@@ -174,6 +176,10 @@ void TCustomWSocket::CancelLookup() {
   if (!dns_lookup_handle_) return;
   const HANDLE lookup = dns_lookup_handle_;
   dns_lookup_handle_ = nullptr;
+  // The abandoned lookup may still write its answer into the old area, so the next lookup
+  // (or nobody, when the socket goes) gets a fresh one.
+  ws::KeepForUnfinishedLookup(
+      std::exchange(dns_lookup_buffer_, std::make_unique<char[]>(MAXGETHOSTSTRUCT + 1)));
   if (ws::WSACancelAsyncRequest(lookup) != 0) return SocketError("WSACancelAsyncRequest");
   if (!destroying_) NotifyDnsLookupDone(WSAEINTR);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/win_handle.h"
 #include "net/socket_exception.h"
@@ -150,6 +151,16 @@ int LiveSocketCount() {
   Library& library = TheLibrary();
   std::lock_guard<std::mutex> guard(library.lock);
   return library.live_sockets;
+}
+
+void KeepForUnfinishedLookup(std::unique_ptr<char[]> result_area) {
+  // Never destroyed, not even at exit, while such a thread may still be writing.
+  static auto* const kept = new std::vector<std::unique_ptr<char[]>>();
+  Library& library = TheLibrary();
+  std::lock_guard<std::mutex> guard(library.lock);
+  kept->push_back(std::move(result_area));
+  HMODULE pinned = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, kWs2_32, &pinned);
 }
 
 bool IsLoaded() {

@@ -10,6 +10,7 @@
 
 #include <winsock2.h>
 
+#include <memory>
 #include <utility>
 
 namespace ws {
@@ -58,6 +59,11 @@ void AddLiveSocket();
 void RemoveLiveSocket();
 int LiveSocketCount();
 bool IsLoaded();
+
+// Takes the result area of a name lookup that was cancelled or abandoned. Wine's cancel does
+// not stop a lookup already under way: its thread still writes the answer there later and runs
+// in ws2_32, so the area is never freed and ws2_32 stays mapped for the process's life.
+void KeepForUnfinishedLookup(std::unique_ptr<char[]> result_area);
 
 // The version asked for at start-up (low byte major, high byte minor). Changing it is refused
 // (false) while the library is loaded and the new value differs.

@@ -660,9 +660,6 @@ TEST(THttpCli, AbortDuringLookupAndTransfer) {
     c.doc.SetSize(0);
     ASSERT_TRUE(c.Run(rqGet));
     EXPECT_EQ(c.doc.Bytes(), SmallDocument());
-    // Wine does not cancel a running name lookup: its thread still fills the socket's result
-    // area later, so the socket must outlive it.
-    PumpFor(1000);
   }
 }
 

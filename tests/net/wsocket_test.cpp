@@ -374,13 +374,19 @@ TEST(TWSocket, DnsLookup) {
   socket.CancelLookup();
   ASSERT_EQ(done.size(), 5u);
   EXPECT_EQ(done[4], 10004);
+  // A lookup right after a cancelled one gets its own answer, whatever the abandoned one
+  // still does in the background.
+  socket.DnsLookup("localhost");
+  ASSERT_TRUE(PumpUntil([&] { return done.size() == 6; }));
+  EXPECT_EQ(done[5], 0);
+  EXPECT_EQ(socket.DnsResult(), "127.0.0.1");
   PumpFor(200);
-  EXPECT_EQ(done.size(), 5u);  // the cancelled lookup says nothing more
+  EXPECT_EQ(done.size(), 6u);  // the cancelled lookup says nothing more
 
   socket.OnError = [](TObject*) {};
   socket.DnsLookup("");
-  ASSERT_EQ(done.size(), 6u);
-  EXPECT_EQ(done[5], 10022);
+  ASSERT_EQ(done.size(), 7u);
+  EXPECT_EQ(done[6], 10022);
 }
 
 TEST(TWSocket, ConnectToAnUnknownHostFailsInResolution) {

@@ -4,11 +4,10 @@
 // after a small and after the large document.
 //
 // Usage: http_bench.exe PORT PATH SIZE SMALL_PATH OUT_FILE CURL_SECONDS
-// Windows Sockets first, psapi after windows.h.
+// Windows Sockets before windows.h.
 // clang-format off
 #include <winsock2.h>
 #include <windows.h>
-#include <psapi.h>
 // clang-format on
 
 #include <algorithm>
@@ -18,22 +17,10 @@
 #include <vector>
 
 #include "base/file_stream_win.h"
+#include "bench_measure_win.h"
 #include "net/http_cli.h"
 
 namespace {
-
-double Now() {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double PeakWorkingSetMiB() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
 
 // Our client: a synchronous GET into a file stream. Returns the body size.
 long long ClientGet(const std::string& url, const std::string& out) {

@@ -8,7 +8,6 @@
 // clang-format off
 #include <winsock2.h>
 #include <windows.h>
-#include <psapi.h>
 // clang-format on
 
 #include <algorithm>
@@ -19,24 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench_measure_win.h"
 #include "net/wsocket.h"
 
 namespace {
 
 constexpr int kBlock = 64 * 1024;  // what either side hands the system at a time
-
-double Now() {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double PeakWorkingSetMiB() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
 
 // A listening socket on 127.0.0.1 at a port the system picks.
 SOCKET Listen(int& port) {

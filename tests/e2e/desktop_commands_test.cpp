@@ -299,19 +299,21 @@ TEST_F(VersionDialogTest, NamesTheSystemItRunsOn) {
 TEST_F(VersionDialogTest, CtrlLAndTheHelpMenuOpenIt) {
   Start();
   auto press = [&](std::initializer_list<std::pair<WORD, DWORD>> sequence) {
-    SetForegroundWindow(main_);
-    e2e::Sync(main_);
+    EXPECT_TRUE(e2e::BringToFront(main_));
     return e2e::PressKeys(sequence);
   };
   constexpr DWORD kUp = KEYEVENTF_KEYUP;
-  ASSERT_EQ(press({{VK_CONTROL, 0}, {'L', 0}, {'L', kUp}, {VK_CONTROL, kUp}}), 4u);
-  dialog_ = quorvel_.WaitForWindow("#32770", "バージョン情報", 10000);
+  ASSERT_TRUE(e2e::BringToFront(main_));
+  dialog_ = quorvel_.PressUntilWindow({{VK_CONTROL, 0}, {'L', 0}, {'L', kUp}, {VK_CONTROL, kUp}},
+                                      "#32770", "バージョン情報");
   ASSERT_NE(dialog_, nullptr);
   Close(IDOK);
 
   // Alt+H opens the Help menu; V is the version item's letter.
-  ASSERT_EQ(press({{VK_MENU, 0}, {'H', 0}, {'H', kUp}, {VK_MENU, kUp}}), 4u);
-  ASSERT_NE(quorvel_.WaitForWindow("#32768", nullptr, 5000), nullptr);
+  ASSERT_TRUE(e2e::BringToFront(main_));
+  ASSERT_NE(quorvel_.PressUntilWindow({{VK_MENU, 0}, {'H', 0}, {'H', kUp}, {VK_MENU, kUp}},
+                                      "#32768", nullptr),
+            nullptr);
   Screenshot("main_window_help_menu");
   ASSERT_EQ(press({{'V', 0}, {'V', kUp}}), 2u);
   dialog_ = quorvel_.WaitForWindow("#32770", "バージョン情報", 10000);
@@ -385,9 +387,7 @@ TEST_F(VersionDialogTest, TheMakersLineOpensThePage) {
   ASSERT_TRUE(SetCursorPos(corner.x, corner.y));
   e2e::Sync(main_);
   ASSERT_NE(Open(), nullptr);
-  SetForegroundWindow(dialog_);
-  ASSERT_TRUE(e2e::WaitUntil([&] { return GetForegroundWindow() == dialog_; }, 5000));
-  e2e::Sync(dialog_);
+  ASSERT_TRUE(e2e::BringToFront(dialog_));
   HWND link = GetDlgItem(dialog_, kVersionCopyrightLabel);
   RECT line{};
   GetWindowRect(link, &line);

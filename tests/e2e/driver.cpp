@@ -166,6 +166,15 @@ HWND Process::WaitForDialog(DWORD timeout_ms, HWND except) const {
   return found;
 }
 
+HWND Process::PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord,
+                               const char* class_name, const char* caption, int attempts) const {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (PressKeys(chord) != chord.size()) return nullptr;
+    if (HWND found = WaitForWindow(class_name, caption, 3000)) return found;
+  }
+  return nullptr;
+}
+
 bool Process::DropFiles(HWND target, const std::vector<std::string>& paths, DWORD timeout_ms) {
   std::string block(sizeof(DROPFILES), '\0');
   DROPFILES header{};
@@ -338,6 +347,17 @@ UINT PressKeys(std::initializer_list<std::pair<WORD, DWORD>> sequence) {
     keys.push_back(input);
   }
   return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+bool BringToFront(HWND window, DWORD timeout_ms) {
+  const bool in_front = WaitUntil(
+      [&] {
+        if (GetForegroundWindow() == window) return true;
+        SetForegroundWindow(window);
+        return false;
+      },
+      timeout_ms);
+  return in_front && Sync(window);
 }
 
 bool Screenshot(const std::string& bmp_path) {

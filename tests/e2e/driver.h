@@ -48,6 +48,12 @@ class Process {
   HWND FindWindowOf(const char* class_name, const char* caption) const;
   // The first enabled top-level dialog (#32770) of the process other than `except`.
   HWND WaitForDialog(DWORD timeout_ms, HWND except = nullptr) const;
+  // Presses a key chord at the foreground window until a window of this class (and caption)
+  // appears, up to `attempts` times. Wine re-reads the keyboard's state from the X server
+  // when a window gains the X focus; when that answer comes after keys pressed just after a
+  // dialog closed, a held modifier counts as released and Alt+T arrives as a plain T.
+  HWND PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord,
+                        const char* class_name, const char* caption, int attempts = 4) const;
 
   // Delivers a real WM_DROPFILES to `target`: the DROPFILES block (ANSI paths) is written
   // into the process's own memory, since a drop handle does not cross processes. Returns
@@ -75,6 +81,10 @@ bool PressButton(HWND dialog, int control_id);
 // Key presses through the system's input queue, as a keyboard makes them: each pair a virtual
 // key and its flags (0 for down, KEYEVENTF_KEYUP for up). Returns how many were queued.
 UINT PressKeys(std::initializer_list<std::pair<WORD, DWORD>> sequence);
+// Makes `window` the foreground window and waits until the system says it is, then until it
+// has handled what came before. Keys pressed while no window is in front are lost, and right
+// after a dialog closes the system may still be passing activation back to its owner.
+bool BringToFront(HWND window, DWORD timeout_ms = 5000);
 // Waits until `condition` holds or `timeout_ms` passes; checks every 20 ms.
 template <typename Condition>
 bool WaitUntil(Condition condition, DWORD timeout_ms) {

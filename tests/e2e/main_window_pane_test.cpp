@@ -154,8 +154,7 @@ class PaneTest : public MainWindowTest {
     ASSERT_TRUE(quorvel_.DropFiles(main_, paths));
     ASSERT_EQ(PaneLines(), (Lines{"表示.txt\ttxt\t", "ソース.c\tc\t", "ﾃｽﾄ.txt\ttxt\t",
                                   "能力一覧.h\th\t", "abc.txt\ttxt\t"}));
-    SetForegroundWindow(main_);
-    e2e::Sync(main_);
+    ASSERT_TRUE(e2e::BringToFront(main_));
   }
   void Settle() {
     e2e::Sync(main_);

@@ -544,18 +544,17 @@ TEST_F(SettingFormTest, StatusBarHintsAreOffWhileTheDialogIsOpen) {
 // Real key presses at the main window: the shortcut, and the Tools menu with its first item.
 TEST_F(SettingFormTest, CtrlOAndTheToolsMenuOpenTheDialog) {
   Start();
-  SetForegroundWindow(main_);
-  e2e::Sync(main_);
+  ASSERT_TRUE(e2e::BringToFront(main_));
   constexpr DWORD kUp = KEYEVENTF_KEYUP;
-  ASSERT_EQ(e2e::PressKeys({{VK_CONTROL, 0}, {'O', 0}, {'O', kUp}, {VK_CONTROL, kUp}}), 4u);
-  dialog_ = quorvel_.WaitForWindow("#32770", "Quorvel 設定", 10000);
+  dialog_ = quorvel_.PressUntilWindow({{VK_CONTROL, 0}, {'O', 0}, {'O', kUp}, {VK_CONTROL, kUp}},
+                                      "#32770", "Quorvel 設定");
   ASSERT_NE(dialog_, nullptr);
   Press(IDCANCEL);
 
   // Alt+T opens the Tools menu; Enter runs its first item.
-  SetForegroundWindow(main_);
-  ASSERT_EQ(e2e::PressKeys({{VK_MENU, 0}, {'T', 0}, {'T', kUp}, {VK_MENU, kUp}}), 4u);
-  HWND menu = quorvel_.WaitForWindow("#32768", nullptr, 5000);
+  ASSERT_TRUE(e2e::BringToFront(main_));
+  HWND menu = quorvel_.PressUntilWindow({{VK_MENU, 0}, {'T', 0}, {'T', kUp}, {VK_MENU, kUp}},
+                                         "#32768", nullptr);
   ASSERT_NE(menu, nullptr);
   Screenshot("main_window_tools_menu");
   ASSERT_EQ(e2e::PressKeys({{VK_RETURN, 0}, {VK_RETURN, kUp}}), 2u);

@@ -1,10 +1,12 @@
 // Bulk transfer over loopback: TWSocket (event-driven, its default receive loop, sending through
 // its queue from OnDataSent) against a plain blocking Windows Sockets loop, in the same process
 // under the same Wine. The other end is a thread with a plain blocking socket in both cases.
-// Prints the times, the two ratios, and the peak working set after a small and after the full
+// Prints the times, the ratios, and the peak working set after a small and after the full
 // volume.
 //
-// Usage: wsocket_bench.exe [MIB]   (default 1024)
+// Usage: wsocket_bench.exe [MIB [RUNS]]   (defaults 1024 and 5)
+// Each way runs RUNS times in turns with its plain counterpart; the median and the best of
+// each are printed, and the ratios of both.
 // clang-format off
 #include <winsock2.h>
 #include <windows.h>
@@ -171,22 +173,44 @@ double Time(long long total, bool peer_sends, const char* name, Run run) {
   return seconds;
 }
 
-// Best times of `rounds` runs of two ways, taken in turns, so that a busy moment of the
-// machine does not fall on one of them only.
-template <typename RunA, typename RunB>
-void BestOfBoth(int rounds, long long total, bool peer_sends, const char* name_a, RunA run_a,
-                const char* name_b, RunB run_b, double& best_a, double& best_b) {
-  best_a = best_b = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    best_a = std::min(best_a, Time(total, peer_sends, name_a, run_a));
-    best_b = std::min(best_b, Time(total, peer_sends, name_b, run_b));
+// The times of `rounds` runs of two ways, taken in turns, so that a busy moment of the machine
+// does not fall on one of them only.
+struct Times {
+  std::vector<double> runs;
+  double Best() const { return *std::min_element(runs.begin(), runs.end()); }
+  double Median() const {
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
+};
+
+template <typename RunA, typename RunB>
+void InTurns(int rounds, long long total, bool peer_sends, const char* name_a, RunA run_a,
+             const char* name_b, RunB run_b, Times& a, Times& b) {
+  for (int i = 0; i < rounds; ++i) {
+    a.runs.push_back(Time(total, peer_sends, name_a, run_a));
+    b.runs.push_back(Time(total, peer_sends, name_b, run_b));
+  }
+}
+
+void PrintWay(const char* name, const Times& times, double mib) {
+  std::printf("%s: median %7.3f s %8.1f MiB/s   best %7.3f s %8.1f MiB/s\n", name, times.Median(),
+              mib / times.Median(), times.Best(), mib / times.Best());
+}
+
+// Throughput of ours against the plain loop's: their time over ours.
+void PrintRatio(const char* way, const Times& plain, const Times& ours) {
+  std::printf("ratio %s TWSocket / plain (speed, goal >= 0.8): median %.2f   best %.2f\n", way,
+              plain.Median() / ours.Median(), plain.Best() / ours.Best());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const long long mib = argc > 1 ? std::atoll(argv[1]) : 1024;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const long long total = mib * 1024 * 1024;
   const long long small = 16LL * 1024 * 1024;
   WSADATA data;
@@ -197,29 +221,23 @@ int main(int argc, char** argv) {
     Time(small, false, "TWSocket send", [&](int port) { return WSocketSend(port, small); });
     const double peak_small = PeakWorkingSetMiB();
 
-    const int rounds = 3;
-    double plain_in, ours_in, plain_out, ours_out;
-    BestOfBoth(rounds, total, true, "plain receive", PlainReceive, "TWSocket receive",
-               WSocketReceive, plain_in, ours_in);
-    BestOfBoth(
+    Times plain_in, ours_in, plain_out, ours_out;
+    InTurns(rounds, total, true, "plain receive", PlainReceive, "TWSocket receive", WSocketReceive,
+            plain_in, ours_in);
+    InTurns(
         rounds, total, false, "plain send", [&](int port) { return PlainSend(port, total); },
         "TWSocket send", [&](int port) { return WSocketSend(port, total); }, plain_out, ours_out);
     const double peak_large = PeakWorkingSetMiB();
 
     const double m = static_cast<double>(mib);
-    std::printf("volume: %lld MiB each way over 127.0.0.1, best of %d runs each, taken in turns\n",
+    std::printf("volume: %lld MiB each way over 127.0.0.1, %d runs of each way, taken in turns\n",
                 mib, rounds);
-    std::printf("receive: plain blocking recv, 64 KiB : %7.3f s  %8.1f MiB/s\n", plain_in,
-                m / plain_in);
-    std::printf("receive: TWSocket, OnDataAvailable   : %7.3f s  %8.1f MiB/s\n", ours_in,
-                m / ours_in);
-    std::printf("send:    plain blocking send, 64 KiB : %7.3f s  %8.1f MiB/s\n", plain_out,
-                m / plain_out);
-    std::printf("send:    TWSocket, Send at OnDataSent: %7.3f s  %8.1f MiB/s\n", ours_out,
-                m / ours_out);
-    std::printf("ratio receive TWSocket / plain (speed, goal >= 0.8): %.2f\n", plain_in / ours_in);
-    std::printf("ratio send    TWSocket / plain (speed, goal >= 0.8): %.2f\n",
-                plain_out / ours_out);
+    PrintWay("receive: plain blocking recv, 64 KiB ", plain_in, m);
+    PrintWay("receive: TWSocket, OnDataAvailable   ", ours_in, m);
+    PrintWay("send:    plain blocking send, 64 KiB ", plain_out, m);
+    PrintWay("send:    TWSocket, Send at OnDataSent", ours_out, m);
+    PrintRatio("receive", plain_in, ours_in);
+    PrintRatio("send   ", plain_out, ours_out);
     std::printf("peak working set after 16 MiB each way: %.1f MiB\n", peak_small);
     std::printf("peak working set after %lld MiB each way: %.1f MiB\n", mib, peak_large);
   } catch (const std::exception& e) {

@@ -54,6 +54,9 @@ class TCustomLineWSocket : public TCustomSocksWSocket {
   bool NotifyDataAvailable(uint16_t error) override;
   void NotifySessionClosed(uint16_t error) override;
   int DoRecv(char* buffer, int size, int flags) override;
+  bool HoldsReceivedData() override {
+    return !buffer_.Empty() || TCustomSocksWSocket::HoldsReceivedData();
+  }
 
  private:
   bool LineDelivery() const { return line_mode_ && !line_end_.empty(); }

@@ -234,6 +234,8 @@ class TCustomWSocket : public TObject {
   virtual void NotifyError();
   virtual int DoRecv(char* buffer, int size, int flags);
   virtual int DoRecvFrom(char* buffer, int size, int flags, sockaddr_in* from, int* from_len);
+  // Whether a layer above the network holds received bytes that a handler has yet to read.
+  virtual bool HoldsReceivedData() { return false; }
   virtual void HandleConnectEvent(uint16_t error);
   virtual void HandleReadEvent(uint16_t error);
   virtual void HandleWriteEvent(uint16_t error);
@@ -264,6 +266,8 @@ class TCustomWSocket : public TObject {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
   void ReceiveLoop(uint16_t error, TWSocketOptions options);
+  // A read event whose bytes the receive loop has read already.
+  bool ReadEventIsStale();
   void HandleSelectMessage(WPARAM wparam, LPARAM lparam);
   void HandleHostByNameDone(WPARAM wparam, LPARAM lparam);
   void HandleHostByAddrDone(WPARAM wparam, LPARAM lparam);
@@ -315,6 +319,9 @@ class TCustomWSocket : public TObject {
   bool in_try_to_send_ = false;
   bool all_sent_ = true;
   bool paused_ = false;
+  // Passes of the receive loop that went on with bytes still waiting: each left a read event
+  // in the queue that may find nothing to read.
+  uint32_t announced_again_ = 0;
   bool close_invoked_ = false;
   long event_mask_ = 0;
   bool terminated_ = false;

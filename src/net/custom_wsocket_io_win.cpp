@@ -29,8 +29,26 @@ void TCustomWSocket::HandleReadEvent(uint16_t error) {
   if (state_ != wsConnected) {
     ChangeState(wsConnected);
     NotifyConnectedStage(error);
+  } else if (error == 0 && ReadEventIsStale()) {
+    return;
   }
   ReceiveLoop(error, component_options_);
+}
+
+// The system announces data again after every receive that leaves some behind, so a loop that
+// read on while bytes were waiting leaves one message per such pass in the queue. When one of
+// them comes and nothing is waiting, and nothing is held above the network either, its bytes
+// have all been read: a handler called now would only meet "would block" (or, after the
+// peer's close, the end of the stream, which the close event delivers anyway). The receive
+// that read them has re-armed the notice, so bytes that come later are announced afresh.
+bool TCustomWSocket::ReadEventIsStale() {
+  // Only while such messages may be queued: for the others the question would cost a call.
+  if (announced_again_ == 0) return false;
+  --announced_again_;
+  if (socket_type_ != SOCK_STREAM || HoldsReceivedData()) return false;
+  u_long waiting = 0;
+  if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) return false;
+  return waiting == 0;
 }
 
 void TCustomWSocket::HandleWriteEvent(uint16_t error) {
@@ -81,6 +99,7 @@ void TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
       if (waiting == 0) break;
       // A handler that leaves the data where it is would make this loop spin for ever.
       if (handled && read_count_ == read_before) break;
+      ++announced_again_;
     } catch (const std::exception& exception) {
       HandleBackgroundException(exception);
       break;

@@ -298,6 +298,7 @@ void TCustomWSocket::ResetToDefaults() {
   linger_on_off_ = wsLingerOn;
   linger_timeout_ = 0;
   handle_ = kInvalidSocket;
+  announced_again_ = 0;
   event_mask_ = 0;
   state_ = wsClosed;
   all_sent_ = true;

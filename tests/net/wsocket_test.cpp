@@ -344,6 +344,60 @@ TEST(TWSocket, ListenAcceptDupAndGracefulCloseDeliverEveryByte) {
   server.Close();
 }
 
+// The system announces the rest again after each receive that leaves bytes behind, so a loop
+// that reads on while bytes wait leaves a read event per such pass in the queue. Those find
+// nothing to read: the handler is not called for them, and bytes sent afterwards are still
+// announced. Everything is in the client's buffer before the first event (it is paused while
+// the bytes come), so the passes and the events left behind are the same on every run.
+TEST(TWSocket, ReadEventsWhoseBytesTheLoopReadAlreadyDoNotCallTheHandler) {
+  TWSocket server;
+  TWSocket served;
+  TWSocket client;
+  server.OnSessionAvailable = [&](TObject*, uint16_t) { served.Dup(server.Accept()); };
+  server.SetAddr("127.0.0.1");
+  server.SetPort("0");
+  server.Listen();
+  int calls = 0;
+  int empty_calls = 0;
+  std::string got;
+  bool closed = false;
+  client.OnDataAvailable = [&](TObject*, uint16_t) {
+    ++calls;
+    char buffer[1000];
+    const int count = client.Receive(buffer, sizeof(buffer));
+    if (count > 0) {
+      got.append(buffer, static_cast<std::size_t>(count));
+    } else {
+      ++empty_calls;
+    }
+  };
+  client.OnSessionClosed = [&](TObject*, uint16_t) { closed = true; };
+  Aim(client, server.GetBoundPort());
+  client.Connect();
+  ASSERT_TRUE(
+      PumpUntil([&] { return client.State() == wsConnected && served.State() == wsConnected; }));
+
+  std::string first(60000, '\0');
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 13 % 253);
+  client.Pause();
+  served.SendText(first);
+  ASSERT_TRUE(PumpUntil([&] { return client.RcvdCount() == 60000; }));
+  client.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return got.size() == first.size(); }));
+  PumpFor(100);
+  EXPECT_EQ(calls, 60);  // one loop of 60 passes of 1000 bytes
+  EXPECT_EQ(empty_calls, 0);
+
+  served.SendText("later");
+  ASSERT_TRUE(PumpUntil([&] { return got.size() == first.size() + 5; }));
+  EXPECT_TRUE(got == first + "later");
+  EXPECT_EQ(empty_calls, 0);
+  served.Close();
+  ASSERT_TRUE(PumpUntil([&] { return closed; }));
+  EXPECT_EQ(got.size(), first.size() + 5);
+  server.Close();
+}
+
 TEST(TWSocket, DnsLookup) {
   TWSocket socket;
   std::vector<uint16_t> done;

@@ -79,8 +79,10 @@ INT_PTR TUpdateWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
   switch (message) {
     case WM_INITDIALOG:
       CreateControls();
-      PlaceOverOwner();
+      SetDesignSize();
       FormShow();
+      // Centred as it is shown, folded: over the owner's middle, not the design size's.
+      PlaceOverOwner();
       return TRUE;
     case WM_SIZE:
       LayoutControls();
@@ -153,19 +155,29 @@ void TUpdateWindow::CreateControls() {
   SetFocus(Control(kButton2));
 }
 
-void TUpdateWindow::PlaceOverOwner() {
+void TUpdateWindow::SetDesignSize() {
   RECT frame{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&frame, GetWindowLongA(handle_, GWL_STYLE), FALSE,
                      GetWindowLongA(handle_, GWL_EXSTYLE));
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutControls();
+}
+
+void TUpdateWindow::PlaceOverOwner() {
+  RECT bounds{};
+  GetWindowRect(handle_, &bounds);
+  const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
   RECT owner{};
   if (!owner_ || IsIconic(owner_) || !GetWindowRect(owner_, &owner)) {
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &owner, 0);
   }
-  const int left = owner.left + (owner.right - owner.left - width) / 2;
-  const int top = owner.top + (owner.bottom - owner.top - height) / 2;
-  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  LayoutControls();
+  // Never above or left of the desktop, where the caption could not be taken to move it.
+  const int left = std::max<int>(owner.left + (owner.right - owner.left - width) / 2,
+                                 GetSystemMetrics(SM_XVIRTUALSCREEN));
+  const int top = std::max<int>(owner.top + (owner.bottom - owner.top - height) / 2,
+                                GetSystemMetrics(SM_YVIRTUALSCREEN));
+  SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TUpdateWindow::LayoutControls() {

@@ -59,6 +59,8 @@ class TUpdateWindow {
   INT_PTR HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void HandleCommand(int id, int code);
   void CreateControls();
+  void SetDesignSize();
+  // Centres the window, at the size it has, over the owner (the work area without one).
   void PlaceOverOwner();
   void LayoutControls();
   HWND Control(int id) const { return GetDlgItem(handle_, id); }

@@ -121,9 +121,9 @@ class UpdateWindowTest : public ::testing::Test {
     platform_.versions[platform_.exe_path] = "2.0.0.134";
   }
 
-  std::unique_ptr<TUpdateWindow> MakeWindow() {
+  std::unique_ptr<TUpdateWindow> MakeWindow(HWND owner = nullptr) {
     auto window = std::make_unique<TUpdateWindow>(
-        nullptr, std::make_unique<ZUpdate>(platform_, std::make_unique<FakeHttp>(server_)));
+        owner, std::make_unique<ZUpdate>(platform_, std::make_unique<FakeHttp>(server_)));
     return window;
   }
 
@@ -202,6 +202,50 @@ TEST_F(UpdateWindowTest, LayoutAndFolding) {
     Click(GetDlgItem(dialog, kLabel1));
     EXPECT_EQ(OuterHeight(dialog), 235);
   });
+}
+
+// The window opens folded, and centred at that size: over the middle of its owner (the main
+// window), never past the desktop's top-left corner, in the work area's middle without one.
+TEST_F(UpdateWindowTest, CentredAsShownOverItsOwner) {
+  struct Case {
+    const char* name;
+    bool has_owner;
+    RECT owner;              // left, top, right, bottom
+    bool at_desktop_corner;  // the centred place would lie above and left of the desktop
+  };
+  const Case cases[] = {
+      {"main window's design bounds", true, {192, 107, 192 + 359, 107 + 349}, false},
+      {"a tall owner lower down", true, {500, 200, 700, 780}, false},
+      {"owner above and left of the desktop", true, {-400, -300, -400 + 359, -300 + 349}, true},
+      {"no owner", false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND owner = nullptr;
+    if (c.has_owner) {
+      owner =
+          CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, c.owner.left,
+                          c.owner.top, c.owner.right - c.owner.left, c.owner.bottom - c.owner.top,
+                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+      ASSERT_NE(owner, nullptr);
+    }
+    RECT around = c.owner;
+    if (!c.has_owner) SystemParametersInfoA(SPI_GETWORKAREA, 0, &around, 0);
+    auto window = MakeWindow(owner);
+    Run(*window, [&](HWND dialog) {
+      RECT shown{};
+      GetWindowRect(dialog, &shown);
+      EXPECT_EQ(shown.bottom - shown.top, 130);
+      if (c.at_desktop_corner) {
+        EXPECT_EQ(shown.left, 0);
+        EXPECT_EQ(shown.top, 0);
+      } else {
+        EXPECT_NEAR(shown.left + shown.right, around.left + around.right, 1);
+        EXPECT_NEAR(shown.top + shown.bottom, around.top + around.bottom, 1);
+      }
+    });
+    if (owner) DestroyWindow(owner);
+  }
 }
 
 struct RunCase {

@@ -185,8 +185,13 @@ void TZRKVersionDialog::SetLabel(int id, const std::string& text) {
 void TZRKVersionDialog::FormCreate() {
   SetWindowTextA(handle_, kCaption);
   const HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
-  if (icon)
+  if (icon) {
     SendMessageA(Control(kVersionIconImage), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    // The caption shows the program's icon, as its other windows with a system menu do,
+    // instead of the system's icon for dialogs.
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  }
   SetLabel(kVersionBuildNoLabel, ReadFileVersionText(ExecutableFilePath()));
   SetLabel(kVersionProgramNameLabel, kProgramName);
   SetLabel(kVersionCopyrightLabel, kMakerLine);

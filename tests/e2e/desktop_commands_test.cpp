@@ -3,7 +3,10 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 #include "base/com_ptr.h"
 #include "desktop/version_dialog.h"
@@ -174,6 +177,19 @@ class WineVersionOverride {
   bool set_ = false;
 };
 
+// The colours on the screen in `area` (screen coordinates), row by row.
+std::vector<COLORREF> ScreenPixels(const RECT& area) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return {};
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> pixels;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) pixels.push_back(GetPixel(screen, x, y));
+  }
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
 class VersionDialogTest : public MainWindowTest {
  protected:
   HWND Open() {
@@ -230,6 +246,27 @@ TEST_F(VersionDialogTest, ShowsTheProgramMemoryAndSystem) {
   EXPECT_EQ(client.bottom, TZRKVersionDialog::kClientHeight);
   EXPECT_EQ(GetWindowLongA(dialog_, GWL_STYLE) & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
             0);
+  // The program's icon in the caption: the colour that most of the icon beside the name is
+  // drawn in fills much of the caption's left end. (Icon handles do not cross processes under
+  // Wine, so it is looked at on the screen.)
+  {
+    RECT frame{}, image{};
+    GetWindowRect(dialog_, &frame);
+    GetWindowRect(GetDlgItem(dialog_, kVersionIconImage), &image);
+    POINT client_origin{0, 0};
+    ClientToScreen(dialog_, &client_origin);
+    std::map<COLORREF, int> icon_colours;
+    for (COLORREF colour : ScreenPixels(image)) ++icon_colours[colour];
+    icon_colours.erase(GetSysColor(COLOR_BTNFACE));
+    ASSERT_FALSE(icon_colours.empty());
+    const COLORREF icon_colour =
+        std::max_element(icon_colours.begin(), icon_colours.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    const RECT caption_start{frame.left, frame.top, client_origin.x + 24, client_origin.y};
+    const std::vector<COLORREF> caption = ScreenPixels(caption_start);
+    EXPECT_GE(std::count(caption.begin(), caption.end(), icon_colour), 40);
+  }
   const RECT ok = Bounds(IDOK);
   EXPECT_EQ(ok.left, 80);
   EXPECT_EQ(ok.top, 152);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/file_version_win.h"
 #include "base/modal_dialog_win.h"
 #include "base/module_path.h"
 #include "desktop/version_texts.h"
@@ -74,25 +75,6 @@ HFONT MakeFont(bool underline) {
 }
 
 }  // namespace
-
-std::string ReadFileVersionText(const std::string& file_path) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(file_path.c_str(), &ignored);
-  if (size == 0) return "";
-  std::vector<char> buffer(size, '\0');
-  if (!GetFileVersionInfoA(file_path.c_str(), 0, size, buffer.data())) return "";
-  char* value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(buffer.data(), "\\StringFileInfo\\041103A4\\FileVersion",
-                      reinterpret_cast<void**>(&value), &length) ||
-      !value || length == 0) {
-    return "";
-  }
-  // The length counts the closing NUL when the resource has one.
-  std::string text(value, length);
-  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-  return text;
-}
 
 int TZRKVersionDialog::ShowModal() {
   // A single border and only the system menu; the caption is set in FormCreate.
@@ -192,7 +174,7 @@ void TZRKVersionDialog::FormCreate() {
     SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   }
-  SetLabel(kVersionBuildNoLabel, ReadFileVersionText(ExecutableFilePath()));
+  SetLabel(kVersionBuildNoLabel, GetFileVersionText(ExecutableFilePath()));
   SetLabel(kVersionProgramNameLabel, kProgramName);
   SetLabel(kVersionCopyrightLabel, kMakerLine);
   SetLabel(kVersionPhysicalMemoryAreaSizeLabel, TotalMemoryText());

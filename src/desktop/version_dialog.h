@@ -64,7 +64,3 @@ class TZRKVersionDialog {
   ScopedGdiObject link_font_;
   DialogFailure failure_;
 };
-
-// The "FileVersion" of the file's Japanese (language 0411, code page 932) version strings,
-// as written there; "" when the file has no version resource or no such string.
-std::string ReadFileVersionText(const std::string& file_path);

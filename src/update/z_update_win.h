@@ -23,9 +23,6 @@ class WinUpdatePlatform : public ZUpdatePlatform {
 // The one Windows machine every agent of the program shares (it holds no state).
 WinUpdatePlatform& TheWinUpdatePlatform();
 
-// The text of "StringFileInfo\041103A4\FileVersion" in the file's version resource, or ""
-// when the file has none (or no such value).
-std::string GetFileVersionText(const std::string& path);
 
 // The agent's HTTP seam over a THttpCli of its own, in the client's synchronous mode.
 std::unique_ptr<ZUpdateHttp> CreateWinUpdateHttp();

@@ -1,9 +1,10 @@
 // The version text comes from the Japanese (0411, code page 932) string table only.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
-#include "desktop/version_dialog.h"
+#include "base/file_version_win.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ std::string WindowsPath(std::string unix_path) {
   return "Z:" + unix_path;
 }
 
-TEST(ReadFileVersionText, OnlyTheJapaneseTableCounts) {
+TEST(GetFileVersionText, OnlyTheJapaneseTableCounts) {
   struct Case {
     std::string file;
     const char* expected;
@@ -28,12 +29,12 @@ TEST(ReadFileVersionText, OnlyTheJapaneseTableCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(ReadFileVersionText(c.file), c.expected);
+    EXPECT_EQ(GetFileVersionText(c.file), c.expected);
   }
   // This test program has no version resource at all.
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  EXPECT_EQ(ReadFileVersionText(self), "");
+  EXPECT_EQ(GetFileVersionText(self), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/file_version_win.h"
 #include "driver.h"
 #include "settings/z_md5.h"
 #include "update/z_update_win.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/actions.h"
+#include "base/file_version_win.h"
 #include "base/win_handle.h"
 #include "driver.h"
 #include "settings/z_md5.h"

@@ -638,7 +638,7 @@ TEST(THttpCli, ThroughProxies) {
 }
 
 TEST(THttpCli, AbortDuringLookupAndTransfer) {
-  for (const std::string url : {std::string("http://localhost:21402/slow"), kRaw + "/slow"}) {
+  for (const std::string& url : {std::string("http://localhost:21402/slow"), kRaw + "/slow"}) {
     Client c;
     c.http.URL = url;
     c.http.StartRequest(rqGet);

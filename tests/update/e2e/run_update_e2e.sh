@@ -26,6 +26,10 @@ rm -rf "$work"
 mkdir -p "$work/www" "$work/full" "$work/nginx"
 printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$host_name" >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts || exit 1
+# Names not in the hosts file are asked of 127.0.0.1, where nothing answers: a lookup never
+# aims at another address.
+printf 'nameserver 127.0.0.1\n' >"$work/resolv.conf"
+mount --bind "$work/resolv.conf" /etc/resolv.conf || exit 1
 # Room for the program and its download; the test fills the rest.
 mount -t tmpfs -o size=16m tmpfs "$work/full" || exit 1
 
@@ -82,8 +86,13 @@ cleanup() {
 trap cleanup EXIT
 
 rc=0
-# First with nothing listening: the connection is refused.
 if [ -z "${QUORVEL_UPDATE_E2E_ONLY:-}" ]; then
+  # First without the host's name: the lookup fails. The file is rewritten in place, so that
+  # the bind mount keeps showing it.
+  printf '127.0.0.1 localhost\n' >"$work/hosts"
+  quorvel_wine "$test_exe" --gtest_filter='UpdateWithoutName.*' || rc=1
+  printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$host_name" >"$work/hosts"
+  # Then with nothing listening: the connection is refused.
   quorvel_wine "$test_exe" --gtest_filter='UpdateWithoutServer.*' || rc=1
 fi
 
@@ -93,5 +102,5 @@ for _ in $(seq 100); do
   (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && break
   sleep 0.1
 done
-quorvel_wine "$test_exe" --gtest_filter="${QUORVEL_UPDATE_E2E_ONLY:--UpdateWithoutServer.*}" || rc=1
+quorvel_wine "$test_exe" --gtest_filter="${QUORVEL_UPDATE_E2E_ONLY:--UpdateWithoutServer.*:UpdateWithoutName.*}" || rc=1
 exit $rc

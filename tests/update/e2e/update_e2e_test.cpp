@@ -1,9 +1,10 @@
 // The online update through the real program, a real HTTP server and Wine's own Windows Script
 // Host. run_update_e2e.sh runs this program inside a network namespace where the update host
 // resolves to 127.0.0.1 and nginx serves www/ on port 80 (the UpdateWithoutServer tests run
-// before nginx starts). Each case starts a fresh copy of Quorvel.exe, opens the update window
-// from the Help menu's command, presses "アップデート", plays the user and reads what the
-// window shows: label, log and progress bar, what reached the server's log and the disk.
+// before nginx starts, the UpdateWithoutName tests before the name is mapped). Each case starts a
+// fresh copy of Quorvel.exe, opens the update window from the Help menu's command, presses
+// "アップデート", plays the user and reads what the window shows: label, log and progress bar, what
+// reached the server's log and the disk.
 #include <gtest/gtest.h>
 #include <windows.h>
 // needs the types of windows.h
@@ -638,6 +639,25 @@ TEST_F(UpdateWithoutServer, ARefusedConnection) {
   EXPECT_EQ(FinalLabel(), "インターネットに接続できません");
   const std::vector<std::string> log = {InfoPathLine(),
                                         "エラー : 404 と Connection refused (Error #10061)",
+                                        "ヘッダ情報の取得失敗",
+                                        "アップデート情報を取得できませんでした",
+                                        "アップデート情報ファイルの取得に失敗",
+                                        "更新しなくていいのでしません"};
+  EXPECT_EQ(Log(), log);
+  CloseProgram();
+}
+
+// Before the update host's name is known: a machine without a name service (the namespace's
+// resolver is 127.0.0.1, where nothing answers) cannot look it up.
+class UpdateWithoutName : public UpdateE2E {};
+
+TEST_F(UpdateWithoutName, AHostThatCannotBeLookedUp) {
+  StartInSandbox();
+  OpenUpdateWindow();
+  PressUpdate();
+  EXPECT_EQ(FinalLabel(), "情報ファイルの取得に失敗");
+  const std::vector<std::string> log = {InfoPathLine(),
+                                        "エラー : 404 と can't resolve hostname to IP address",
                                         "ヘッダ情報の取得失敗",
                                         "アップデート情報を取得できませんでした",
                                         "アップデート情報ファイルの取得に失敗",

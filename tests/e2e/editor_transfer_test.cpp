@@ -1,5 +1,8 @@
 // Handing the pane to an external editor, with a small editor of ours playing Hidemaru and
 // EmEditor: it pastes the clipboard into "pasted.txt" beside itself.
+#include <string>
+#include <vector>
+
 #include "main_window_fixture.h"
 
 namespace {
@@ -98,6 +101,64 @@ TEST_F(EditorTransferTest, NoEditorWindowSaysSoAndLeavesTheTextOnTheClipboard) {
     EXPECT_EQ(e2e::AwaitClipboardText("表.txt\r\nb.c\r\n"), "表.txt\r\nb.c\r\n");
     CloseAndWait();
   }
+}
+
+// What stands at the configured path decides the first message; the text reaches the
+// clipboard in every case, and an editor window that exists gets the paste.
+TEST_F(EditorTransferTest, AnEditorThatDoesNotStartOrIsSlowToStartIsReported) {
+  struct Case {
+    const char* what;
+    const char* file_name;  // at the configured path
+    bool fake_editor;       // the fake editor there, or a file that is no program
+    std::vector<std::string> boxes;
+    const char* pasted;
+  };
+  const Case cases[] = {
+      {"no program", "Hidemaru.exe", false,
+       {"起動失敗（－ω－）", "秀丸が見つかりませんでした（－ω－）"}, ""},
+      {"busy for 7 s", "BusyHidemaru.exe", true,
+       {"起動完了までみとどけられませんでした（－ω－）"}, "表.txt\r\nb.c\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(
+        [&](ZProSetting& s) {
+          s.Format = "$FileName";
+          s.ExPassword = true;
+          s.IsHidemaru = true;
+          s.HidemaruPath = Sandbox(c.file_name);
+        },
+        true);
+    if (c.fake_editor) {
+      CopyFileA(e2e::WindowsPath(FAKE_EDITOR_EXE).c_str(), Sandbox(c.file_name).c_str(), FALSE);
+    } else {
+      e2e::WriteFileBytes(Sandbox(c.file_name), "this is no program\r\n");
+    }
+    MakeFiles(Sandbox("files"), {"表.txt", "b.c"});
+    ASSERT_TRUE(quorvel_.DropFiles(main_, {Sandbox("files\\表.txt"), Sandbox("files\\b.c")}));
+    e2e::SetClipboardText("the user's old clipboard");
+    e2e::Deliver(main_, WM_COMMAND, MAKEWPARAM(kEditExHidemaru, 0), 0);
+    for (const std::string& box : c.boxes) EXPECT_TRUE(AnswerBox(box)) << box;
+    EXPECT_EQ(e2e::AwaitClipboardText("表.txt\r\nb.c\r\n"), "表.txt\r\nb.c\r\n");
+    if (*c.pasted) {
+      EXPECT_TRUE(WaitForPasted(c.pasted)) << Pasted();
+    } else {
+      EXPECT_FALSE(e2e::FileExists(Sandbox("pasted.txt")));
+    }
+    EXPECT_EQ(quorvel_.WaitForDialog(300), nullptr) << "no further message";
+    CloseEditors();
+    CloseAndWait();
+  }
+}
+
+TEST_F(EditorTransferTest, AnEmptyPaneEmptiesTheClipboardAndPastesNothing) {
+  StartWithEditor(kEmEditor, true, true);
+  Command(kEditClear);
+  e2e::SetClipboardText("the user's old clipboard");
+  Command(kEditExEmEditor);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FileExists(Sandbox("pasted.txt")); }, 10000));
+  EXPECT_EQ(Pasted(), "");
+  EXPECT_EQ(e2e::AwaitClipboardText(""), "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Plays an external editor in the editor transfer tests: a window of the class the real
 // editor's main window has, which on WM_PASTE appends the clipboard's text to "pasted.txt"
 // beside the executable. Copied as Hidemaru.exe it is Hidemaru, as EmEditor.exe EmEditor.
+// With "Busy" in its file name it shows its window and then stays busy for 7 s before it
+// answers any message, as an editor that is slow to start.
 #include <windows.h>
 
 #include <fstream>
@@ -51,6 +53,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   HWND window = CreateWindowA(class_name, "fake editor", WS_OVERLAPPEDWINDOW, 600, 100, 300,
                               200, nullptr, nullptr, instance, nullptr);
   ShowWindow(window, SW_SHOW);
+  if (exe.find("Busy") != std::string::npos) Sleep(7000);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);

@@ -111,6 +111,55 @@ TEST_F(CommandsTest, MenusOpenWithTheirJapaneseCaptions) {
   e2e::Sync(main_);
 }
 
+// The shortcuts as a keyboard gives them, each pressed with the main window in front: the
+// pane, the window and the clipboard show that the command ran.
+TEST_F(CommandsTest, CtrlKeysRunTheirCommands) {
+  StartWithLines();
+  const std::string all = "表.txt\r\nabc.txt\r\nABC.txt\r\n";
+  auto read_only = [&] { return (GetWindowLongA(Pane(), GWL_STYLE) & ES_READONLY) != 0; };
+  auto select = [&](int start, int end) { SendMessageA(Pane(), EM_SETSEL, start, end); };
+  struct Case {
+    WORD key;
+    std::function<bool()> done;
+    std::function<void()> before = [] {};
+  };
+  const Case cases[] = {
+      {'U', [&] { return IsWindowVisible(status_bar_) != FALSE; }},
+      {'T', [&] { return Topmost(); }},
+      {'E', [&] { return !read_only(); }},
+      {'A', [&] { return Selection() == std::make_pair(0, 22); }},
+      {'C', [&] { return e2e::ClipboardText() == all; }},
+      {'V', [&] { return PaneText() == all + all; }, [&] { select(22, 22); }},
+      {'U', [&] { return !IsWindowVisible(status_bar_); }},
+      {'T', [&] { return !Topmost(); }},
+      {'E', [&] { return read_only(); }},
+      {'N', [&] { return PaneText().empty(); }},
+  };
+  e2e::SetClipboardText("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("Ctrl+") + static_cast<char>(c.key));
+    c.before();
+    ASSERT_TRUE(e2e::BringToFront(main_));
+    ASSERT_EQ(e2e::PressKeys({{VK_CONTROL, 0}, {c.key, 0}, {c.key, KEYEVENTF_KEYUP},
+                              {VK_CONTROL, KEYEVENTF_KEYUP}}),
+              4u);
+    e2e::Sync(main_);
+    EXPECT_TRUE(e2e::WaitUntil(c.done, 5000));
+  }
+  // Ctrl+F and Ctrl+S open their dialogs.
+  for (const auto& [key, caption] :
+       {std::pair<WORD, const char*>{'F', nullptr}, {'S', nullptr}}) {
+    SCOPED_TRACE(std::string("Ctrl+") + static_cast<char>(key));
+    ASSERT_TRUE(e2e::BringToFront(main_));
+    HWND dialog = quorvel_.PressUntilWindow(
+        {{VK_CONTROL, 0}, {key, 0}, {key, KEYEVENTF_KEYUP}, {VK_CONTROL, KEYEVENTF_KEYUP}},
+        "#32770", caption);
+    ASSERT_NE(dialog, nullptr);
+    e2e::PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(dialog); }, 5000));
+  }
+}
+
 // The find dialog: its edit and its "find next" button.
 class FindTest : public CommandsTest {
  protected:

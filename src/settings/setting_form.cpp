@@ -166,6 +166,11 @@ void TZRKSettingForm::FormCreate() {
   SendMessageA(Control(kZRKSListBox), LB_SETCURSEL, 0, 0);
   ZRKSListBoxClick();
   SetWindowTextA(handle_, "Quorvel 設定");
+  // The caption shows the program's icon beside its system menu, as the main window does.
+  if (const HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON")) {
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  }
 }
 
 void TZRKSettingForm::FormShow() {

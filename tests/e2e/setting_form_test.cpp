@@ -6,11 +6,61 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "main_window_fixture.h"
 #include "settings/pro_setting_store.h"
 
 namespace {
+
+// The colour that most of the program's small icon is drawn in (icon handles do not cross
+// processes under Wine, so the icon is read from the executable and drawn here).
+COLORREF ProgramIconColour() {
+  HMODULE exe = LoadLibraryExA(e2e::BuiltExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!exe) return CLR_INVALID;
+  HICON icon = static_cast<HICON>(LoadImageA(exe, "MAINICON", IMAGE_ICON, 16, 16, 0));
+  COLORREF result = CLR_INVALID;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF background = RGB(1, 2, 3);
+  HBRUSH brush = CreateSolidBrush(background);
+  const RECT all{0, 0, 16, 16};
+  FillRect(dc, &all, brush);
+  if (icon && DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL)) {
+    std::map<COLORREF, int> count;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) ++count[GetPixel(dc, x, y)];
+    }
+    count.erase(background);
+    if (!count.empty()) {
+      result = std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) {
+                 return a.second < b.second;
+               })->first;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(brush);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  if (icon) DestroyIcon(icon);
+  FreeLibrary(exe);
+  return result;
+}
+
+// How many pixels of `area` (screen coordinates) the screen shows in `colour`.
+int ScreenPixelsOf(const RECT& area, COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) count += GetPixel(screen, x, y) == colour;
+  }
+  ReleaseDC(nullptr, screen);
+  return count;
+}
 
 class SettingFormTest : public MainWindowTest {
  protected:
@@ -102,6 +152,17 @@ TEST_F(SettingFormTest, OpensModalCentredOverTheMainWindowWithItsFrameAndLayout)
   GetWindowRect(main_, &main);
   EXPECT_NEAR((dialog.left + dialog.right) / 2, (main.left + main.right) / 2, 1);
   EXPECT_NEAR((dialog.top + dialog.bottom) / 2, (main.top + main.bottom) / 2, 1);
+  // The program's icon at the caption's left end, as in the main window's caption.
+  {
+    const COLORREF icon_colour = ProgramIconColour();
+    ASSERT_NE(icon_colour, CLR_INVALID);
+    e2e::Sync(dialog_);
+    Sleep(300);  // painted
+    POINT client_origin{0, 0};
+    ClientToScreen(dialog_, &client_origin);
+    const RECT caption_start{dialog.left, dialog.top, client_origin.x + 24, client_origin.y};
+    EXPECT_GE(ScreenPixelsOf(caption_start, icon_colour), 40);
+  }
 
   struct Place {
     int id;

@@ -114,10 +114,16 @@ TEST_F(EditorTransferTest, AnEditorThatDoesNotStartOrIsSlowToStartIsReported) {
     const char* pasted;
   };
   const Case cases[] = {
-      {"no program", "Hidemaru.exe", false,
-       {"起動失敗（－ω－）", "秀丸が見つかりませんでした（－ω－）"}, ""},
-      {"busy for 7 s", "BusyHidemaru.exe", true,
-       {"起動完了までみとどけられませんでした（－ω－）"}, "表.txt\r\nb.c\r\n"},
+      {"no program",
+       "Hidemaru.exe",
+       false,
+       {"起動失敗（－ω－）", "秀丸が見つかりませんでした（－ω－）"},
+       ""},
+      {"busy for 7 s",
+       "BusyHidemaru.exe",
+       true,
+       {"起動完了までみとどけられませんでした（－ω－）"},
+       "表.txt\r\nb.c\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -140,20 +140,20 @@ TEST_F(CommandsTest, CtrlKeysRunTheirCommands) {
     SCOPED_TRACE(std::string("Ctrl+") + static_cast<char>(c.key));
     c.before();
     ASSERT_TRUE(e2e::BringToFront(main_));
-    ASSERT_EQ(e2e::PressKeys({{VK_CONTROL, 0}, {c.key, 0}, {c.key, KEYEVENTF_KEYUP},
-                              {VK_CONTROL, KEYEVENTF_KEYUP}}),
-              4u);
+    ASSERT_EQ(
+        e2e::PressKeys(
+            {{VK_CONTROL, 0}, {c.key, 0}, {c.key, KEYEVENTF_KEYUP}, {VK_CONTROL, KEYEVENTF_KEYUP}}),
+        4u);
     e2e::Sync(main_);
     EXPECT_TRUE(e2e::WaitUntil(c.done, 5000));
   }
   // Ctrl+F and Ctrl+S open their dialogs.
-  for (const auto& [key, caption] :
-       {std::pair<WORD, const char*>{'F', nullptr}, {'S', nullptr}}) {
+  for (const WORD key : {WORD{'F'}, WORD{'S'}}) {
     SCOPED_TRACE(std::string("Ctrl+") + static_cast<char>(key));
     ASSERT_TRUE(e2e::BringToFront(main_));
     HWND dialog = quorvel_.PressUntilWindow(
         {{VK_CONTROL, 0}, {key, 0}, {key, KEYEVENTF_KEYUP}, {VK_CONTROL, KEYEVENTF_KEYUP}},
-        "#32770", caption);
+        "#32770", nullptr);
     ASSERT_NE(dialog, nullptr);
     e2e::PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(dialog); }, 5000));

@@ -1,6 +1,7 @@
 // Drops onto the real window, with real WM_DROPFILES drop blocks: the pane's lines, and what
 // AutoClear, AutoClip, FolderSearch and ViewStopFlg do around a run.
 #include <algorithm>
+#include <functional>
 
 #include "base/win_handle.h"
 #include "main_window_fixture.h"
@@ -23,6 +24,17 @@ class DropTest : public MainWindowTest {
   }
   std::string tree_;
 };
+
+// Gives the file this last-write time, read as local time.
+void SetLocalWriteTime(const std::string& path, SYSTEMTIME local_time) {
+  FILETIME local, utc;
+  ASSERT_TRUE(SystemTimeToFileTime(&local_time, &local));
+  ASSERT_TRUE(LocalFileTimeToFileTime(&local, &utc));
+  ScopedFile file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(file.valid()) << path;
+  ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &utc));
+}
 
 TEST_F(DropTest, FilesAndWalkedFoldersInDropOrder) {
   Start([](ZProSetting& s) {
@@ -148,6 +160,89 @@ TEST_F(DropTest, LinesArriveInViewModeAndAfterTextTypedInEditMode) {
   Command(kEditEditMode);  // view mode
   ASSERT_TRUE(quorvel_.DropFiles(main_, {tree_ + "\\.hidden"}));
   EXPECT_EQ(PaneLines(), (Lines{"q", "one.txt", ".hidden"}));
+}
+
+// The line template as the pane shows it after a drop, one template per start. The files lie
+// below a folder called "temp", so the paths hold a backslash followed by "t".
+TEST_F(DropTest, EveryPlaceholderAsThePaneShowsIt) {
+  const auto make_files = [this](const std::string& root) {
+    MakeFiles(root, {"Work\\CVS\\", "Work\\main.c", "Work\\a.tar.gz", "Work\\README",
+                     "Work\\old.txt", "Work\\$FileExt.txt", "Work\\表\\ソ.c"});
+    e2e::WriteFileBytes(root + "\\Work\\CVS\\Entries",
+                        "/main.c/1.2.2.1/Mon Jan 10 12:00:00 2005//Tfix-1\n/README/1.4///\n");
+    for (const char* name : {"main.c", "a.tar.gz", "README", "$FileExt.txt"}) {
+      SetLocalWriteTime(root + "\\Work\\" + name, {2004, 5, 0, 6, 7, 8, 9, 0});
+    }
+    SetLocalWriteTime(root + "\\Work\\old.txt", {1975, 6, 0, 1, 12, 0, 0, 0});
+  };
+  struct Case {
+    const char* format;
+    bool exclude_work;  // DelFormat: the path up to "Work", upper-cased
+    std::vector<std::string> files;
+    std::function<Lines(const std::string& work, const std::string& slash_work)> expected;
+  };
+  const Case cases[] = {
+      {"$FileName|$FileExt|$FileVer|$FileBrunch|$FileTime",
+       false,
+       {"main.c", "a.tar.gz", "README", "old.txt"},
+       [](const std::string&, const std::string&) {
+         // Two-second steps: 09 shows as 08. Before 1980 there is no time to show.
+         return Lines{"main.c|c|1.2.2.1|fix-1|2004/05/06 07:08:08",
+                      "a.tar.gz|gz|||2004/05/06 07:08:08", "README||1.4||2004/05/06 07:08:08",
+                      "old.txt|txt|||"};
+       }},
+      {"$FilePath\\t$FileFullPath",
+       false,
+       {"main.c"},
+       [](const std::string& work, const std::string&) {
+         return Lines{work + "\\\t" + work + "\\main.c"};
+       }},
+      {"$FileExFullPath|$FileExPath|$SlashFileExFullPath|$SlashFileExPath",
+       true,
+       {"main.c", "表\\ソ.c"},
+       [](const std::string&, const std::string&) {
+         return Lines{"\\main.c|\\|/main.c|/", "\\表\\ソ.c|\\表\\|/表/ソ.c|/表/"};
+       }},
+      {"$SlashFileFullPath|$SlashFilePath",
+       false,
+       {"表\\ソ.c"},
+       [](const std::string&, const std::string& slash_work) {
+         return Lines{slash_work + "/表/ソ.c|" + slash_work + "/表/"};
+       }},
+      // A name holding a placeholder is expanded by the later steps; other cases stay as typed.
+      {"$filename $FILEEXT $FileFullPath",
+       false,
+       {"$FileExt.txt"},
+       [](const std::string& work, const std::string&) {
+         return Lines{"$filename $FILEEXT " + work + "\\txt.txt"};
+       }},
+      {"",
+       false,
+       {"main.c", "README"},
+       [](const std::string&, const std::string&) {
+         return Lines{"", ""};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    Start([&](ZProSetting& s) {
+      s.Format = c.format;
+      if (c.exclude_work) {
+        s.DelFormat = Sandbox("temp\\work");
+        std::transform(s.DelFormat.begin(), s.DelFormat.end(), s.DelFormat.begin(),
+                       [](char ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; });
+      }
+    });
+    const std::string work = Sandbox("temp\\Work");
+    make_files(Sandbox("temp"));
+    std::vector<std::string> paths;
+    for (const std::string& file : c.files) paths.push_back(work + "\\" + file);
+    ASSERT_TRUE(quorvel_.DropFiles(main_, paths));
+    std::string slash_work = work;  // ASCII only, so a byte-wise replacement is right here
+    std::replace(slash_work.begin(), slash_work.end(), '\\', '/');
+    EXPECT_EQ(PaneLines(), c.expected(work, slash_work)) << PaneText();
+    CloseAndWait();
+  }
 }
 
 }  // namespace

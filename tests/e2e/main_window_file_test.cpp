@@ -1,4 +1,6 @@
 // Saving the pane, closing the program, and the settings that outlive it.
+#include <functional>
+
 #include "base/win_handle.h"
 #include "main_window_fixture.h"
 
@@ -179,6 +181,95 @@ TEST_F(FileTest, ASettingsFileUnreadableAtStartIsNotReplacedByDefaults) {
   e2e::PressButton(box, IDOK);
   EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
   EXPECT_EQ(IniText(), ini_before);
+}
+
+// Each restore flag brings back only its own part of the saved bounds; the other part is the
+// window's design place or size.
+TEST_F(FileTest, EachRestoreFlagBringsBackOnlyItsOwnBounds) {
+  struct Case {
+    bool position, size;
+    RECT expected;  // left, top, right, bottom
+  };
+  const Case cases[] = {
+      {false, false, {192, 107, 192 + 359, 107 + 349}},
+      {true, false, {30, 60, 30 + 359, 60 + 349}},
+      {false, true, {192, 107, 192 + 500, 107 + 300}},
+      {true, true, {30, 60, 30 + 500, 60 + 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.position ? "position" : "-") + " " + (c.size ? "size" : "-"));
+    Start([&](ZProSetting& s) {
+      s.WindowPositionFlg = c.position;
+      s.WindowSizeFlg = c.size;
+      s.WindowLeft = 30;
+      s.WindowTop = 60;
+      s.WindowWidth = 500;
+      s.WindowHeight = 300;
+    });
+    RECT bounds{};
+    GetWindowRect(main_, &bounds);
+    EXPECT_EQ(bounds.left, c.expected.left);
+    EXPECT_EQ(bounds.top, c.expected.top);
+    EXPECT_EQ(bounds.right, c.expected.right);
+    EXPECT_EQ(bounds.bottom, c.expected.bottom);
+    CloseAndWait();
+  }
+}
+
+// Closed while minimised (to the taskbar or to the tray), the program keeps the bounds the
+// window comes back to, not the place of a minimised window off the screen.
+TEST_F(FileTest, ClosedWhileMinimisedKeepsTheBoundsItWouldComeBackTo) {
+  for (const bool tray : {false, true}) {
+    SCOPED_TRACE(tray ? "to the tray" : "to the taskbar");
+    Start([&](ZProSetting& s) { s.AutoTasktray = tray; });
+    SetWindowPos(main_, nullptr, 40, 50, 420, 380, SWP_NOZORDER);
+    e2e::Sync(main_);
+    e2e::Deliver(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    e2e::Sync(main_);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return IsIconic(main_) != FALSE; }, 5000));
+    CloseAndWait();
+    EXPECT_EQ(IniValue("LEFT"), "40");
+    EXPECT_EQ(IniValue("TOP"), "50");
+    EXPECT_EQ(IniValue("WIDTH"), "420");
+    EXPECT_EQ(IniValue("HEIGHT"), "380");
+  }
+}
+
+// The close box, the system menu, the File menu's exit and Alt+F4 on the keyboard all ask
+// first; Cancel keeps the program running, OK on the last one ends it.
+TEST_F(FileTest, EveryWayOfClosingAsksFirst) {
+  Start([](ZProSetting& s) { s.ExitCheck = true; });
+  struct Way {
+    const char* what;
+    std::function<void()> close;
+  };
+  const Way ways[] = {
+      {"close box", [&] { e2e::Deliver(main_, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"exit command", [&] { e2e::Deliver(main_, WM_COMMAND, MAKEWPARAM(kFileExit, 0), 0); }},
+      {"Alt+F4",
+       [&] {
+         ASSERT_TRUE(e2e::BringToFront(main_));
+         e2e::PressKeys(
+             {{VK_MENU, 0}, {VK_F4, 0}, {VK_F4, KEYEVENTF_KEYUP}, {VK_MENU, KEYEVENTF_KEYUP}});
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    way.close();
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(MessageBoxHasText(box, "とじちゃうけどいいの（・ω・）？"));
+    e2e::PressButton(box, IDCANCEL);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }, 5000));
+    e2e::Sync(main_);
+    EXPECT_TRUE(quorvel_.Running());
+    EXPECT_TRUE(IsWindow(main_));
+  }
+  e2e::Deliver(main_, WM_COMMAND, MAKEWPARAM(kFileExit, 0), 0);
+  HWND box = WaitForMessageBox();
+  ASSERT_NE(box, nullptr);
+  e2e::PressButton(box, IDOK);
+  EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
 }
 
 }  // namespace

@@ -319,6 +319,62 @@ TEST_F(SettingFormTest, ACheckBoxChangesTheSettingsOnlyWithOk) {
   EXPECT_EQ(IniValue("AUTO_CLEAR"), "1");
 }
 
+// Every control of the three pages, changed through the dialog and taken with OK, is what the
+// settings file holds after the exit: each check box its own key, each text its own field.
+TEST_F(SettingFormTest, EveryControlReachesItsOwnSetting) {
+  Start([](ZProSetting& s) { s.ExPassword = true; }, true);
+  struct Box {
+    int id;
+    bool ZProSetting::*field;
+  };
+  const Box boxes[] = {
+      {kZRKSAutoClip, &ZProSetting::AutoClip},
+      {kZRKSAutoClear, &ZProSetting::AutoClear},
+      {kZRKSFolderSearch, &ZProSetting::FolderSearch},
+      {kZRKSWindowPositionFlg, &ZProSetting::WindowPositionFlg},
+      {kZRKSWindowSizeFlg, &ZProSetting::WindowSizeFlg},
+      {kZRKSAutoTasktray, &ZProSetting::AutoTasktray},
+      {kZRKSExitCheck, &ZProSetting::ExitCheck},
+      {kZRKSViewStop, &ZProSetting::ViewStopFlg},
+      {kZRKSStartMinimize, &ZProSetting::StartMinimize},
+      {kZRKSExHidemaru, &ZProSetting::IsHidemaru},
+      {kZRKSExEmeditor, &ZProSetting::IsEmEditor},
+  };
+  struct Text {
+    int id;
+    std::string ZProSetting::*field;
+    std::string text;
+  };
+  const Text texts[] = {
+      {kZRKSDelFormat, &ZProSetting::DelFormat, "C:\\作業\\表"},
+      {kZRKSFormat, &ZProSetting::Format, "$FileName\\t$FileVer ソ"},
+      {kZRKSExHidemaruPath, &ZProSetting::HidemaruPath, "C:\\秀丸\\Hidemaru.exe"},
+      {kZRKSExEmeditorPath, &ZProSetting::EmEditorPath, "D:\\EmEditor\\EmEditor.exe"},
+  };
+  ASSERT_NE(Open(), nullptr);
+  for (const Box& box : boxes) {
+    EXPECT_FALSE(Checked(box.id)) << box.id;
+    Click(box.id);
+  }
+  for (const Text& text : texts) {
+    HWND edit = text.id == kZRKSFormat ? TemplateEdit() : Item(text.id);
+    EXPECT_TRUE(IsWindowEnabled(edit)) << text.id;
+    Type(edit, text.text);
+  }
+  Press(IDOK);
+  e2e::Deliver(main_, WM_CLOSE, 0, 0);
+  HWND box = WaitForMessageBox();  // ExitCheck is on now
+  ASSERT_NE(box, nullptr);
+  e2e::PressButton(box, IDOK);
+  ASSERT_EQ(quorvel_.WaitForExit(15000), 0);
+
+  const ZProSetting saved = Saved();
+  for (const Box& b : boxes) EXPECT_TRUE(saved.*b.field) << b.id;
+  for (const Text& t : texts) EXPECT_EQ(saved.*t.field, t.text) << t.id;
+  EXPECT_EQ(saved.FormatHis[0], "$FileName\\t$FileVer ソ");
+  EXPECT_FALSE(saved.TopMost || saved.EditMode || saved.StatusBar) << "not on these pages";
+}
+
 // Every way of leaving without OK discards every change, the template history included: the
 // INI written at exit is the one written by a run without the dialog.
 TEST_F(SettingFormTest, CancelEscAndTheCloseBoxLeaveEverythingAsItWas) {

@@ -70,6 +70,7 @@ constexpr UINT WM_ASYNCGETHOSTBYADDR = WM_USER + 3;       // 1027: address-to-na
 constexpr UINT WM_CLOSE_DELAYED = WM_USER + 4;            // 1028: CloseLater
 constexpr UINT WM_WSOCKET_RELEASE = WM_USER + 5;          // 1029: ReleaseLater
 constexpr UINT WM_TRIGGER_EXCEPTION = WM_USER + 6;        // 1030: raises a test exception
+constexpr UINT WM_READ_RECHECK = WM_USER + 7;             // 1031: after read events passed over
 constexpr UINT WM_TRIGGER_DATA_AVAILABLE = WM_USER + 20;  // 1044: line layer re-delivery
 
 constexpr int kSendChunkSize = 1460;
@@ -265,7 +266,11 @@ class TCustomWSocket : public TObject {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
-  void ReceiveLoop(uint16_t error, TWSocketOptions options);
+  // True when it ended because nothing was waiting any more.
+  bool ReceiveLoop(uint16_t error, TWSocketOptions options);
+  // Posts WM_READ_RECHECK behind the read events a long loop left in the queue.
+  void AwaitReadEventsLeftBehind();
+  void HandleReadRecheck(WPARAM wparam, LPARAM lparam);
   // A read event whose bytes the receive loop has read already.
   bool ReadEventIsStale();
   void HandleSelectMessage(WPARAM wparam, LPARAM lparam);
@@ -322,6 +327,11 @@ class TCustomWSocket : public TObject {
   // Passes of the receive loop that went on with bytes still waiting: each left a read event
   // in the queue that may find nothing to read.
   uint32_t announced_again_ = 0;
+  // A WM_READ_RECHECK is queued behind the read events a loop left for recheck_handle_;
+  // until it comes they are passed over.
+  bool recheck_pending_ = false;
+  TSocket recheck_handle_ = kInvalidSocket;
+  uint32_t recheck_generation_ = 0;
   bool close_invoked_ = false;
   long event_mask_ = 0;
   bool terminated_ = false;

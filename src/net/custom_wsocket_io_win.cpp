@@ -32,7 +32,7 @@ void TCustomWSocket::HandleReadEvent(uint16_t error) {
   } else if (error == 0 && ReadEventIsStale()) {
     return;
   }
-  ReceiveLoop(error, component_options_);
+  if (ReceiveLoop(error, component_options_)) AwaitReadEventsLeftBehind();
 }
 
 // The system announces data again after every receive that leaves some behind, so a loop that
@@ -41,14 +41,46 @@ void TCustomWSocket::HandleReadEvent(uint16_t error) {
 // have all been read: a handler called now would only meet "would block" (or, after the
 // peer's close, the end of the stream, which the close event delivers anyway). The receive
 // that read them has re-armed the notice, so bytes that come later are announced afresh.
+// Asking costs a call to the system; the events of a long loop are answered by one message
+// (below).
 bool TCustomWSocket::ReadEventIsStale() {
+  if (socket_type_ != SOCK_STREAM || HoldsReceivedData()) return false;
+  if (recheck_pending_ && recheck_handle_ == handle_) return true;
   // Only while such messages may be queued: for the others the question would cost a call.
   if (announced_again_ == 0) return false;
   --announced_again_;
-  if (socket_type_ != SOCK_STREAM || HoldsReceivedData()) return false;
   u_long waiting = 0;
   if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) return false;
   return waiting == 0;
+}
+
+// After a long loop the events it left behind are many: rather than ask for each whether bytes
+// wait, they are passed over until a message of our own, posted behind them, asks once. Bytes
+// that come meanwhile are announced behind that message, or ahead of it, where it reads them.
+void TCustomWSocket::AwaitReadEventsLeftBehind() {
+  constexpr uint32_t kWorthAMessage = 8;  // it costs about as much as asking three times
+  if (announced_again_ < kWorthAMessage || recheck_pending_ || socket_type_ != SOCK_STREAM) {
+    return;
+  }
+  if (handle_ == kInvalidSocket || !window_) return;
+  ++recheck_generation_;
+  if (!PostMessageA(window_.get(), WM_READ_RECHECK, handle_, recheck_generation_)) return;
+  recheck_pending_ = true;
+  recheck_handle_ = handle_;
+  announced_again_ = 0;
+}
+
+void TCustomWSocket::HandleReadRecheck(WPARAM wparam, LPARAM lparam) {
+  // One of an earlier connection (the generation moves on with every message posted) changes
+  // nothing.
+  if (!recheck_pending_ || static_cast<uint32_t>(lparam) != recheck_generation_) return;
+  recheck_pending_ = false;
+  if (static_cast<TSocket>(wparam) != handle_ || paused_ || state_ != wsConnected) return;
+  if (!HoldsReceivedData()) {
+    u_long waiting = 0;
+    if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR || waiting == 0) return;
+  }
+  if (ReceiveLoop(0, component_options_)) AwaitReadEventsLeftBehind();
 }
 
 void TCustomWSocket::HandleWriteEvent(uint16_t error) {
@@ -70,7 +102,7 @@ void TCustomWSocket::HandleCloseEvent(uint16_t error) {
   if (state_ != wsClosed) Close();
 }
 
-void TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
+bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
   const TSocket handle = handle_;
   for (;;) {
     last_error_ = 0;
@@ -96,7 +128,7 @@ void TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
         last_error_ = ErrorFromSystem();
         break;
       }
-      if (waiting == 0) break;
+      if (waiting == 0) return true;
       // A handler that leaves the data where it is would make this loop spin for ever.
       if (handled && read_count_ == read_before) break;
       ++announced_again_;
@@ -105,6 +137,7 @@ void TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
       break;
     }
   }
+  return false;
 }
 
 void TCustomWSocket::DeleteBufferedData() { send_queue_.clear(); }

@@ -123,6 +123,9 @@ bool TCustomWSocket::DispatchWindowMessage(UINT msg, WPARAM wparam, LPARAM lpara
     case WM_WSOCKET_RELEASE:
       delete this;
       return true;
+    case WM_READ_RECHECK:
+      HandleReadRecheck(wparam, lparam);
+      return true;
     case WM_TRIGGER_EXCEPTION:
       throw ESocketException("Test exception in WSocket");
     default:
@@ -299,6 +302,7 @@ void TCustomWSocket::ResetToDefaults() {
   linger_timeout_ = 0;
   handle_ = kInvalidSocket;
   announced_again_ = 0;
+  recheck_pending_ = false;
   event_mask_ = 0;
   state_ = wsClosed;
   all_sent_ = true;

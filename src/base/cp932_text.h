@@ -31,12 +31,18 @@ std::size_t Find(std::string_view text, std::string_view pattern, std::size_t fr
 std::string ReplaceAll(std::string_view text, std::string_view pattern,
                        std::string_view replacement);
 
-// a-z to A-Z for single-byte characters only; double-byte characters are kept whole. This is
-// the ANSI case mapping of a Japanese Windows system.
+// a-z to A-Z for single-byte characters only; double-byte characters are kept whole.
 std::string AsciiUpper(std::string_view text);
 
+// The upper-casing of a Japanese Windows system's ANSI functions (CharUpperBuffA), character
+// by character: a-z, and the double-byte full-width Latin, Greek and Cyrillic letters and
+// small Roman numerals; as the system maps through Unicode and back, characters that the code
+// page holds twice (NEC and IBM extensions) also come out in the form it prefers. Half-width
+// katakana and kanji stay. Every character keeps its length in bytes.
+std::string SystemUpper(std::string_view text);
+
 // Every non-overlapping match of `pattern` deleted, letter case ignored (both sides mapped
-// by AsciiUpper). An empty pattern leaves the text unchanged.
+// by SystemUpper). An empty pattern leaves the text unchanged.
 std::string DeleteAllIgnoreCase(std::string_view text, std::string_view pattern);
 
 }  // namespace cp932

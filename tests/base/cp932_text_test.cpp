@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // "表" is 0x95 0x5C and "ソ" is 0x83 0x5C: their trail byte is the backslash byte.
@@ -74,6 +78,55 @@ TEST(Cp932Text, AsciiUpperKeepsDoubleByteCharactersWhole) {
   EXPECT_EQ(cp932::AsciiUpper("Already UPPER 123"), "ALREADY UPPER 123");
 }
 
+TEST(Cp932Text, SystemUpperMapsLettersOfEveryScriptTheCodePageHolds) {
+  struct Case {
+    std::string text, expected;
+  } cases[] = {
+      {"abc xyz ABC 123", "ABC XYZ ABC 123"},
+      {"ａｂｃｘｙｚＡ", "ＡＢＣＸＹＺＡ"},      // full-width Latin
+      {"αβω", "ΑΒΩ"},                            // Greek
+      {"абвюяё", "АБВЮЯЁ"},                      // Cyrillic, on both sides of the trail byte 0x7F
+      {"ⅰⅹ", "ⅠⅩ"},                              // small Roman numerals
+      {"\xFA\x4A", "\x87\x54"},                  // Ⅰ held twice: the preferred form
+      {"\xED\x40\xEE\xEC", "\xFA\x5C\xFC\x4B"},  // first and last NEC-selected IBM kanji
+      {"表ソ能ｱｲｳ", "表ソ能ｱｲｳ"},                // kanji, kana and half-width kana stay
+      {"\x82\x61"
+       "a",
+       "\x82\x61"
+       "A"},                     // the trail byte 0x61 is no 'a'
+      {"\x84\x7F", "\x84\x7F"},  // no character: left as it is
+      {"z\x82", "Z\x82"},        // a lone lead byte at the end
+  };
+  for (const Case& c : cases) EXPECT_EQ(cp932::SystemUpper(c.text), c.expected) << c.text;
+}
+
+#ifdef _WIN32
+// Every character of the code page upper-cased as the system upper-cases it.
+TEST(Cp932Text, SystemUpperAgreesWithTheSystemForEveryCharacter) {
+  std::string mismatches;
+  auto check = [&](std::string character) {
+    std::string by_system = character;
+    CharUpperBuffA(by_system.data(), static_cast<DWORD>(by_system.size()));
+    if (cp932::SystemUpper(character) != by_system) mismatches += character + " ";
+  };
+  for (int c = 0; c < 256; ++c) {
+    if (!cp932::IsLeadByte(static_cast<unsigned char>(c)))
+      check(std::string(1, static_cast<char>(c)));
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!cp932::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      wchar_t wide[2] = {};
+      // Only characters the code page has; the system turns the others into "?".
+      if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2) != 1) continue;
+      check(std::string(bytes, 2));
+    }
+  }
+  EXPECT_EQ(mismatches, "");
+}
+#endif
+
 TEST(Cp932Text, DeleteAllIgnoreCase) {
   struct Case {
     std::string text, pattern, expected;
@@ -90,6 +143,9 @@ TEST(Cp932Text, DeleteAllIgnoreCase) {
       // a pattern ending in the lead byte of 表 leaves 表 whole, not a stray 0x5C
       {"C:\\A" + kHyou + "\\b", "a\x95", "C:\\A" + kHyou + "\\b"},
       {std::string("x\x95"), "X\x95", ""},
+      // the system's case mapping covers the double-byte letters too
+      {"C:\\ｗｏｒｋ\\Ａｂｃ\\x", "\\ＷＯＲＫ\\ａＢＣ", "C:\\x"},
+      {"D:\\Папка\\αβ.c", "папка\\ΑΒ", "D:\\.c"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp932::DeleteAllIgnoreCase(c.text, c.pattern), c.expected) << c.text;

@@ -166,8 +166,9 @@ TEST_F(DropTest, LinesArriveInViewModeAndAfterTextTypedInEditMode) {
 // below a folder called "temp", so the paths hold a backslash followed by "t".
 TEST_F(DropTest, EveryPlaceholderAsThePaneShowsIt) {
   const auto make_files = [this](const std::string& root) {
-    MakeFiles(root, {"Work\\CVS\\", "Work\\main.c", "Work\\a.tar.gz", "Work\\README",
-                     "Work\\old.txt", "Work\\$FileExt.txt", "Work\\表\\ソ.c"});
+    MakeFiles(root,
+              {"Work\\CVS\\", "Work\\main.c", "Work\\a.tar.gz", "Work\\README", "Work\\old.txt",
+               "Work\\$FileExt.txt", "Work\\表\\ソ.c", "Work\\ｄａｔａ\\x.c"});
     e2e::WriteFileBytes(root + "\\Work\\CVS\\Entries",
                         "/main.c/1.2.2.1/Mon Jan 10 12:00:00 2005//Tfix-1\n/README/1.4///\n");
     for (const char* name : {"main.c", "a.tar.gz", "README", "$FileExt.txt"}) {
@@ -177,13 +178,19 @@ TEST_F(DropTest, EveryPlaceholderAsThePaneShowsIt) {
   };
   struct Case {
     const char* format;
-    bool exclude_work;  // DelFormat: the path up to "Work", upper-cased
+    std::function<std::string()> del_format;  // none: DelFormat stays empty
     std::vector<std::string> files;
     std::function<Lines(const std::string& work, const std::string& slash_work)> expected;
   };
+  const auto upper_cased_work = [this] {
+    std::string text = Sandbox("temp\\work");
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; });
+    return text;
+  };
   const Case cases[] = {
       {"$FileName|$FileExt|$FileVer|$FileBrunch|$FileTime",
-       false,
+       nullptr,
        {"main.c", "a.tar.gz", "README", "old.txt"},
        [](const std::string&, const std::string&) {
          // Two-second steps: 09 shows as 08. Before 1980 there is no time to show.
@@ -192,32 +199,39 @@ TEST_F(DropTest, EveryPlaceholderAsThePaneShowsIt) {
                       "old.txt|txt|||"};
        }},
       {"$FilePath\\t$FileFullPath",
-       false,
+       nullptr,
        {"main.c"},
        [](const std::string& work, const std::string&) {
          return Lines{work + "\\\t" + work + "\\main.c"};
        }},
       {"$FileExFullPath|$FileExPath|$SlashFileExFullPath|$SlashFileExPath",
-       true,
+       upper_cased_work,
        {"main.c", "表\\ソ.c"},
        [](const std::string&, const std::string&) {
          return Lines{"\\main.c|\\|/main.c|/", "\\表\\ソ.c|\\表\\|/表/ソ.c|/表/"};
        }},
+      // Full-width letters in another case are the same letters too.
+      {"$FileExFullPath|$FileExPath",
+       [] { return std::string("\\ＤＡＴＡ"); },
+       {"ｄａｔａ\\x.c"},
+       [](const std::string& work, const std::string&) {
+         return Lines{work + "\\x.c|" + work + "\\"};
+       }},
       {"$SlashFileFullPath|$SlashFilePath",
-       false,
+       nullptr,
        {"表\\ソ.c"},
        [](const std::string&, const std::string& slash_work) {
          return Lines{slash_work + "/表/ソ.c|" + slash_work + "/表/"};
        }},
       // A name holding a placeholder is expanded by the later steps; other cases stay as typed.
       {"$filename $FILEEXT $FileFullPath",
-       false,
+       nullptr,
        {"$FileExt.txt"},
        [](const std::string& work, const std::string&) {
          return Lines{"$filename $FILEEXT " + work + "\\txt.txt"};
        }},
       {"",
-       false,
+       nullptr,
        {"main.c", "README"},
        [](const std::string&, const std::string&) {
          return Lines{"", ""};
@@ -227,11 +241,7 @@ TEST_F(DropTest, EveryPlaceholderAsThePaneShowsIt) {
     SCOPED_TRACE(c.format);
     Start([&](ZProSetting& s) {
       s.Format = c.format;
-      if (c.exclude_work) {
-        s.DelFormat = Sandbox("temp\\work");
-        std::transform(s.DelFormat.begin(), s.DelFormat.end(), s.DelFormat.begin(),
-                       [](char ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; });
-      }
+      if (c.del_format) s.DelFormat = c.del_format();
     });
     const std::string work = Sandbox("temp\\Work");
     make_files(Sandbox("temp"));

@@ -50,7 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The exclusion text is searched as it is and, for the deletion, upper-cased on both sides.
   CheckMatchesAreWholeCharacters(path, del_format);
-  CheckMatchesAreWholeCharacters(cp932::AsciiUpper(path), cp932::AsciiUpper(del_format));
+  const std::string upper_path = cp932::SystemUpper(path);
+  const std::string upper_del_format = cp932::SystemUpper(del_format);
+  // The deletion takes positions found in the upper-cased copy to the original.
+  Check(upper_path.size() == path.size());
+  Check(cp932::SystemUpper(upper_path) == upper_path);
+  CheckMatchesAreWholeCharacters(upper_path, upper_del_format);
 
   FileLineValues values(path, del_format);
   values.time = "2005/01/10 12:00:00";

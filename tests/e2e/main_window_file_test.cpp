@@ -272,4 +272,33 @@ TEST_F(FileTest, EveryWayOfClosingAsksFirst) {
   EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
 }
 
+// Minimised to the tray, the window is hidden; the question still shows, Cancel leaves the
+// program in the tray, and OK ends it.
+TEST_F(FileTest, ExitCheckAsksAlsoFromTheTray) {
+  Start([](ZProSetting& s) {
+    s.ExitCheck = true;
+    s.AutoTasktray = true;
+  });
+  e2e::Deliver(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  e2e::Sync(main_);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindowVisible(main_); }, 5000));
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+    // The tray menu's exit item sends the exit command.
+    e2e::Deliver(main_, WM_COMMAND, MAKEWPARAM(kFileExit, 0), 0);
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(IsWindowVisible(box));
+    EXPECT_TRUE(MessageBoxHasText(box, "とじちゃうけどいいの（・ω・）？"));
+    e2e::PressButton(box, answer);
+    if (answer == IDCANCEL) {
+      EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); }, 5000));
+      e2e::Sync(main_);
+      EXPECT_TRUE(quorvel_.Running());
+      EXPECT_FALSE(IsWindowVisible(main_)) << "still in the tray";
+    }
+  }
+  EXPECT_EQ(quorvel_.WaitForExit(15000), 0);
+}
+
 }  // namespace

@@ -77,10 +77,10 @@ void SetFromGridIndex(int index, char& lead, char& trail) {
   trail = static_cast<char>(trail_byte);
 }
 
-// Runs of double-byte characters the system upper-cases, each onto a run of the same length:
-// first and last character of the run, and the character the first one becomes. The system
-// maps through Unicode and back, so besides the letters, characters that the code page holds
-// twice (the NEC and IBM extensions) come back in the form it prefers.
+// Runs of double-byte characters the system upper-cases, in ascending order, each onto a run
+// of the same length: first and last character of the run, and the character the first one
+// becomes. The system maps through Unicode and back, so besides the letters, characters that
+// the code page holds twice (the NEC and IBM extensions) come back in the form it prefers.
 struct UpperRun {
   std::uint16_t first, last, target;
 };
@@ -110,8 +110,9 @@ void UpperDoubleByte(char& lead, char& trail) {
   const unsigned l = static_cast<unsigned char>(lead), t = static_cast<unsigned char>(trail);
   if (!IsTrailByte(static_cast<unsigned char>(t))) return;  // no character: kept as it is
   const unsigned code = l << 8 | t;
-  for (const UpperRun& run : kDoubleByteUpper) {
-    if (code < run.first || code > run.last) continue;
+  for (const UpperRun& run : kDoubleByteUpper) {  // in ascending order
+    if (code < run.first) return;
+    if (code > run.last) continue;
     const int offset = GridIndex(l, t) - GridIndex(run.first >> 8, run.first & 0xFF);
     SetFromGridIndex(GridIndex(run.target >> 8, run.target & 0xFF) + offset, lead, trail);
     return;

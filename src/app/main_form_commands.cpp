@@ -134,7 +134,10 @@ void TZRKMainForm::ShowMenuHint(UINT item, UINT flags) {
   const Action* action = (flags & (MF_POPUP | MF_SEPARATOR)) ? nullptr : FindAction(item);
   const bool menu_closed = flags == 0xFFFF;
   const char* hint = (action && !menu_closed && action->hint) ? action->hint : "";
+  // The bar shows its simple part; its first part gets the hint too, so that the bar's window
+  // text is what it shows (a simple bar answers WM_GETTEXT from that part).
   SendMessageA(status_bar_, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(hint));
+  SendMessageA(status_bar_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(hint));
 }
 
 void TZRKMainForm::ShowPaneMenu(LPARAM lparam) {

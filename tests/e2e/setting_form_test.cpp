@@ -647,7 +647,10 @@ TEST_F(SettingFormTest, StatusBarHintsAreOffWhileTheDialogIsOpen) {
   auto hint_for = [&](UINT item, UINT flags) {
     e2e::Deliver(main_, WM_MENUSELECT, MAKEWPARAM(item, flags), 0);
     e2e::Sync(main_);
-    return status_text();
+    // The window's own text says the same.
+    const std::string text = status_text();
+    EXPECT_EQ(e2e::WindowText(status_bar_), text);
+    return text;
   };
   EXPECT_EQ(hint_for(kToolOption, MF_HILITE), "プログラム設定を行います");
   EXPECT_EQ(hint_for(0, 0xFFFF), "") << "the menu closed";

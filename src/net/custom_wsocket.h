@@ -3,7 +3,8 @@
 // Nothing here blocks the caller. Each socket owns a hidden window; the system reports
 // readiness (connected, readable, writable, closed, connection waiting) and the end of name
 // lookups as messages to it, and the socket turns them into events on the thread that created
-// it. Outgoing bytes wait in a queue of 1460-byte chunks until the network takes them.
+// it. Outgoing bytes wait in a queue of chunks (1460 bytes for datagrams, 64 KiB for a stream)
+// until the network takes them.
 //
 // Failures of system calls are reported as "Error <code> in function <call>\r\n<text>"; a
 // report raises ESocketException, or calls OnError instead when it is assigned, and ends the
@@ -73,8 +74,8 @@ constexpr UINT WM_TRIGGER_EXCEPTION = WM_USER + 6;        // 1030: raises a test
 constexpr UINT WM_READ_RECHECK = WM_USER + 7;             // 1031: after read events passed over
 constexpr UINT WM_TRIGGER_DATA_AVAILABLE = WM_USER + 20;  // 1044: line layer re-delivery
 
-constexpr int kSendChunkSize = 1460;
-// The most bytes handed to the system in one send.
+constexpr int kSendChunkSize = 1460;  // a datagram socket's chunk
+// The most bytes handed to the system in one send, and a stream socket's chunk.
 constexpr std::size_t kSendGatherSize = 64 * 1024;
 
 class TCustomWSocket : public TObject {

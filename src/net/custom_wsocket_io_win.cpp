@@ -144,11 +144,15 @@ void TCustomWSocket::DeleteBufferedData() { send_queue_.clear(); }
 
 void TCustomWSocket::QueueSendData(const void* data, int32_t len) {
   if (len <= 0 || data == nullptr) return;
-  if (send_queue_.empty()) send_queue_.push_back(std::make_unique<TBuffer>(chunk_size_));
+  // Datagrams go out a chunk at a time. A stream has no boundaries to keep, and a chunk as big
+  // as one send spares an allocation per 1460 bytes and the copy that gathers them.
+  const int chunk_size =
+      socket_type_ == SOCK_STREAM ? static_cast<int>(kSendGatherSize) : chunk_size_;
+  if (send_queue_.empty()) send_queue_.push_back(std::make_unique<TBuffer>(chunk_size));
   const char* bytes = static_cast<const char*>(data);
   int32_t stored = send_queue_.back()->Write(bytes, len);
   while (stored < len) {
-    send_queue_.push_back(std::make_unique<TBuffer>(chunk_size_));
+    send_queue_.push_back(std::make_unique<TBuffer>(chunk_size));
     stored += send_queue_.back()->Write(bytes + stored, len - stored);
   }
 }
@@ -224,7 +228,9 @@ void TCustomWSocket::TryToSend() {
 int TCustomWSocket::PeekQueued(const char*& data) {
   while (send_queue_.size() > 1 && send_queue_.front()->Peek(data) <= 0) send_queue_.pop_front();
   const int first = send_queue_.front()->Peek(data);
-  if (send_queue_.size() == 1 || first <= 0) return first;
+  if (send_queue_.size() == 1 || first <= 0 || first >= static_cast<int>(kSendGatherSize)) {
+    return first;
+  }
   // A stream socket takes several chunks in one call: the system's cost is per call, and a
   // call per 1460 bytes made sending several times slower than a plain loop. Datagrams keep
   // their chunk boundaries.

@@ -6,7 +6,8 @@
 //
 // Usage: wsocket_bench.exe [MIB [RUNS]]   (defaults 1024 and 5)
 // Each way runs RUNS times in turns with its plain counterpart; the median and the best of
-// each are printed, and the ratios of both.
+// each are printed, and the ratios of both. run_wsocket_bench.sh runs it with the program and the
+// wineserver on one CPU, then unpinned (it says why).
 // clang-format off
 #include <winsock2.h>
 #include <windows.h>

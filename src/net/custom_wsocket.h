@@ -274,6 +274,8 @@ class TCustomWSocket : public TObject {
   void HandleReadRecheck(WPARAM wparam, LPARAM lparam);
   // A read event whose bytes the receive loop has read already.
   bool ReadEventIsStale();
+  // FIONREAD, unless bytes it counted before are still unread; false when the system failed.
+  bool BytesWaiting(unsigned long& waiting);
   void HandleSelectMessage(WPARAM wparam, LPARAM lparam);
   void HandleHostByNameDone(WPARAM wparam, LPARAM lparam);
   void HandleHostByAddrDone(WPARAM wparam, LPARAM lparam);
@@ -328,6 +330,8 @@ class TCustomWSocket : public TObject {
   // Passes of the receive loop that went on with bytes still waiting: each left a read event
   // in the queue that may find nothing to read.
   uint32_t announced_again_ = 0;
+  // Of the bytes the system last said were waiting, those not read since.
+  unsigned long known_waiting_ = 0;
   // A WM_READ_RECHECK is queued behind the read events a loop left for recheck_handle_;
   // until it comes they are passed over.
   bool recheck_pending_ = false;

@@ -50,8 +50,7 @@ bool TCustomWSocket::ReadEventIsStale() {
   if (announced_again_ == 0) return false;
   --announced_again_;
   u_long waiting = 0;
-  if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) return false;
-  return waiting == 0;
+  return BytesWaiting(waiting) && waiting == 0;
 }
 
 // After a long loop the events it left behind are many: rather than ask for each whether bytes
@@ -78,7 +77,7 @@ void TCustomWSocket::HandleReadRecheck(WPARAM wparam, LPARAM lparam) {
   if (static_cast<TSocket>(wparam) != handle_ || paused_ || state_ != wsConnected) return;
   if (!HoldsReceivedData()) {
     u_long waiting = 0;
-    if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR || waiting == 0) return;
+    if (!BytesWaiting(waiting) || waiting == 0) return;
   }
   if (ReceiveLoop(0, component_options_)) AwaitReadEventsLeftBehind();
 }
@@ -124,7 +123,7 @@ bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
       }
       if (handle_ != handle) break;
       u_long waiting = 0;
-      if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) {
+      if (!BytesWaiting(waiting)) {
         last_error_ = ErrorFromSystem();
         break;
       }
@@ -284,7 +283,34 @@ void TCustomWSocket::Flush() {
 }
 
 int TCustomWSocket::DoRecv(char* buffer, int size, int flags) {
-  return ws::recv(handle_, buffer, size, flags);
+  const int count = ws::recv(handle_, buffer, size, flags);
+  if (count <= 0) {
+    known_waiting_ = 0;  // would block, failed, or the end of the stream
+  } else if ((flags & MSG_PEEK) == 0) {
+    const auto read = static_cast<unsigned long>(count);
+    known_waiting_ = read < known_waiting_ ? known_waiting_ - read : 0;
+  }
+  return count;
+}
+
+// How many bytes wait: the system's count, or, on a stream while some of the bytes it last
+// counted are still unread, what is left of them. Bytes leave a stream only through a receive,
+// and every receive of this socket comes here (DoRecv), so that rest is there; not asking
+// again saves a call to the system per pass of a loop that reads a long backlog. Two things
+// take bytes otherwise: a reset by the peer, and a handler that calls the system's receive on
+// HSocket itself. The handler is then called once more and its Receive reports the reset, or
+// would-block, which ends the loop.
+bool TCustomWSocket::BytesWaiting(u_long& waiting) {
+  if (socket_type_ == SOCK_STREAM && known_waiting_ > 0) {
+    waiting = known_waiting_;
+    return true;
+  }
+  if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) {
+    known_waiting_ = 0;
+    return false;
+  }
+  known_waiting_ = waiting;
+  return true;
 }
 
 int TCustomWSocket::DoRecvFrom(char* buffer, int size, int flags, sockaddr_in* from,

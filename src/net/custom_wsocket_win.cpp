@@ -302,6 +302,7 @@ void TCustomWSocket::ResetToDefaults() {
   linger_timeout_ = 0;
   handle_ = kInvalidSocket;
   announced_again_ = 0;
+  known_waiting_ = 0;
   recheck_pending_ = false;
   event_mask_ = 0;
   state_ = wsClosed;

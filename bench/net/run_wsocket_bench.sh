@@ -4,10 +4,10 @@
 #
 # Every socket call and every message a Wine program fetches is a round trip to the wineserver.
 # On this kind of virtual machine a round trip whose two ends sit on different CPUs costs about
-# four times one on the same CPU, and where the system puts them changes from run to run: the
-# times of either loop then vary by half, and the ratios with them. On one CPU the runs differ
-# by a few per cent, and the ratio says what each loop costs; the second run says what a
-# program gets without help.
+# four times one on the same CPU (a blocking loop takes 1 GiB in about 1 s on one CPU, in about
+# 4 s with the server held on the other), and unpinned runs land on either arrangement or
+# between them, so their times vary by half. On one CPU the ratio says what each loop costs in
+# work; unpinned, what a program gets without help.
 #
 # Usage: bench/net/run_wsocket_bench.sh [MIB [RUNS]]   (defaults 1024 and 5, as the program's)
 set -euo pipefail

@@ -286,6 +286,10 @@ void TCustomWSocket::Dup(TSocket handle) {
     }
     ChangeState(wsClosed);
   }
+  // What the receive side knew of the old handle says nothing of this one.
+  announced_again_ = 0;
+  known_waiting_ = 0;
+  recheck_pending_ = false;
   handle_ = handle;
   ApplyLinger();
   if (!SelectEvents(FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE, "WSAAsyncSelect")) return;

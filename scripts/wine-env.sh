@@ -121,6 +121,8 @@ quorvel_wine_start() {
   quorvel_prepare_prefix
   # Fails harmlessly when a server for this prefix runs already.
   /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
+  # Programs started below (CTest's, through scripts/wine-exec) use this bench as it is.
+  export QUORVEL_BENCH_UP=1
   # Warm up: the explorer (desktop) and services start now, detached from any pipe.
   quorvel_wine cmd /c exit >/dev/null 2>&1 </dev/null
 }

@@ -277,6 +277,21 @@ class TCustomWSocket : public TObject {
   // FIONREAD, unless bytes it counted before are still unread; false when the system failed.
   bool BytesWaiting(unsigned long& waiting);
   void HandleSelectMessage(WPARAM wparam, LPARAM lparam);
+  // Posts the write event that brings OnDataSent after a Send the system took whole.
+  void PostDataSent();
+  // One call of OnDataSent from HandleWriteEvent. A Send inside it that is taken whole sets
+  // `owed`; the round's caller then calls again, or the round posts the event when it ends.
+  struct DataSentRound {
+    explicit DataSentRound(TCustomWSocket& socket);
+    ~DataSentRound();
+    DataSentRound(const DataSentRound&) = delete;
+    DataSentRound& operator=(const DataSentRound&) = delete;
+    bool owed = false;
+
+   private:
+    TCustomWSocket& socket_;
+    bool* outer_;
+  };
   void HandleHostByNameDone(WPARAM wparam, LPARAM lparam);
   void HandleHostByAddrDone(WPARAM wparam, LPARAM lparam);
   // The unsent bytes at the queue's head, several chunks gathered for a stream socket.
@@ -325,6 +340,8 @@ class TCustomWSocket : public TObject {
   int chunk_size_ = kSendChunkSize;
   std::string send_staging_;
   bool in_try_to_send_ = false;
+  // Where a Send taken whole marks its OnDataSent as owed, while OnDataSent runs; else null.
+  bool* data_sent_owed_ = nullptr;
   bool all_sent_ = true;
   bool paused_ = false;
   // Passes of the receive loop that went on with bytes still waiting: each left a read event
@@ -332,6 +349,10 @@ class TCustomWSocket : public TObject {
   uint32_t announced_again_ = 0;
   // Of the bytes the system last said were waiting, those not read since.
   unsigned long known_waiting_ = 0;
+  // The last receive of this pass of the receive loop got less than it asked for: nothing was
+  // left to read, so the loop ends without asking (FIONREAD costs a trip to the wineserver).
+  // Bytes that come after it are announced anew, as that receive re-armed the read event.
+  bool drained_ = false;
   // A WM_READ_RECHECK is queued behind the read events a loop left for recheck_handle_;
   // until it comes they are passed over.
   bool recheck_pending_ = false;

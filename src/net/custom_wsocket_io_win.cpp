@@ -82,9 +82,40 @@ void TCustomWSocket::HandleReadRecheck(WPARAM wparam, LPARAM lparam) {
   if (ReceiveLoop(0, component_options_)) AwaitReadEventsLeftBehind();
 }
 
+// A Send that the system takes whole announces its OnDataSent with a message of our own, which
+// costs two calls to the system (the post and the fetch): as much again as the send itself. A
+// handler that sends from OnDataSent, as a bulk sender does, is therefore called again from
+// here while its sends go through at once, up to kDataSentRounds times; then the message goes
+// through the queue after all, so that messages which came meanwhile wait for no more than a
+// few sends. Every way out of a round that owes the message posts it (DataSentRound).
 void TCustomWSocket::HandleWriteEvent(uint16_t error) {
-  TryToSend();
-  if (all_sent_) NotifyDataSent(error);
+  constexpr int kDataSentRounds = 16;
+  const TSocket handle = handle_;
+  for (int round = 1;; ++round) {
+    TryToSend();
+    if (!all_sent_) return;
+    DataSentRound notice(*this);
+    NotifyDataSent(error);
+    if (!notice.owed || round == kDataSentRounds || handle_ != handle || paused_) return;
+    notice.owed = false;
+    error = 0;
+  }
+}
+
+TCustomWSocket::DataSentRound::DataSentRound(TCustomWSocket& socket)
+    : socket_(socket), outer_(socket.data_sent_owed_) {
+  socket.data_sent_owed_ = &owed;
+}
+
+TCustomWSocket::DataSentRound::~DataSentRound() {
+  socket_.data_sent_owed_ = outer_;
+  if (owed) socket_.PostDataSent();
+}
+
+void TCustomWSocket::PostDataSent() {
+  if (handle_ != kInvalidSocket) {
+    PostMessageA(window_.get(), WM_ASYNCSELECT, handle_, MAKELONG(FD_WRITE, 0));
+  }
 }
 
 void TCustomWSocket::HandleAcceptEvent(uint16_t error) { NotifySessionAvailable(error); }
@@ -107,6 +138,7 @@ bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
     last_error_ = 0;
     try {
       const int32_t read_before = read_count_;
+      drained_ = false;
       const bool handled = NotifyDataAvailable(error);
       if (!handled) {
         char scratch[1024];
@@ -122,6 +154,7 @@ bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
         break;
       }
       if (handle_ != handle) break;
+      if (drained_) return true;
       u_long waiting = 0;
       if (!BytesWaiting(waiting)) {
         last_error_ = ErrorFromSystem();
@@ -169,8 +202,12 @@ int32_t TCustomWSocket::Send(const void* data, int32_t len) {
     QueueSendData(data, len);
   }
   TryToSend();
-  if (all_sent_ && handle_ != kInvalidSocket) {
-    PostMessageA(window_.get(), WM_ASYNCSELECT, handle_, MAKELONG(FD_WRITE, 0));
+  if (all_sent_) {
+    if (data_sent_owed_) {
+      *data_sent_owed_ = true;  // HandleWriteEvent calls OnDataSent again, or posts
+    } else {
+      PostDataSent();
+    }
   }
   return len;
 }
@@ -289,6 +326,9 @@ int TCustomWSocket::DoRecv(char* buffer, int size, int flags) {
   } else if ((flags & MSG_PEEK) == 0) {
     const auto read = static_cast<unsigned long>(count);
     known_waiting_ = read < known_waiting_ ? known_waiting_ - read : 0;
+    // A stream gives as much as it holds, up to the size asked: less means it is empty now.
+    drained_ = socket_type_ == SOCK_STREAM && count < size;
+    if (drained_) known_waiting_ = 0;
   }
   return count;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,111 @@ TEST(TWSocket, SendFromOnSendDataDoesNotRepeatBytesAlreadySent) {
   PumpFor(100);
   EXPECT_EQ(log.received, "AB");
   EXPECT_EQ(reported, (std::vector<int32_t>{1, 1}));
+}
+
+// A handler that sends again from OnDataSent gets one OnDataSent per Send, never inside it,
+// and a long run of them leaves room for the messages that come in between: here the delayed
+// close of another socket, asked for at the third call.
+TEST(TWSocket, SendingFromOnDataSentGetsOneCallPerSendAndLetsOtherMessagesIn) {
+  TWSocket socket;
+  EventLog log;
+  log.Attach(socket);
+  TWSocket other;
+  Aim(socket, EchoPort());
+  Aim(other, EchoPort());
+  socket.Connect();
+  other.Connect();
+  ASSERT_TRUE(
+      PumpUntil([&] { return socket.State() == wsConnected && other.State() == wsConnected; }));
+  PumpFor(100);  // the write event of the new connection
+
+  constexpr int kSends = 50;
+  const std::string piece(100, 'k');
+  int sends = 0;
+  int calls = 0;
+  int calls_when_other_closed = 0;
+  socket.OnDataSent = [&](TObject*, uint16_t error) {
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(log.in_send);
+    ++calls;
+    if (calls == 3) other.CloseLater();
+    if (other.State() == wsClosed && calls_when_other_closed == 0) calls_when_other_closed = calls;
+    if (sends == kSends) return;
+    ++sends;
+    log.in_send = true;
+    socket.SendText(piece);
+    log.in_send = false;
+  };
+  ++sends;
+  socket.SendText(piece);
+  ASSERT_TRUE(PumpUntil([&] { return log.received.size() == kSends * piece.size(); }));
+  PumpFor(200);
+  EXPECT_EQ(calls, kSends);
+  EXPECT_EQ(other.State(), wsClosed);
+  EXPECT_GT(calls_when_other_closed, 3);
+  EXPECT_LT(calls_when_other_closed, kSends / 2);
+}
+
+// A handler that sends and then fails is aborted only if the background handler says so; when
+// it keeps the socket, the OnDataSent its Send is owed still comes.
+TEST(TWSocket, OnDataSentOwedToAHandlerThatThrewStillComes) {
+  TWSocket socket;
+  EventLog log;
+  log.Attach(socket);
+  Aim(socket, EchoPort());
+  socket.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return socket.State() == wsConnected; }));
+  PumpFor(100);
+  int calls = 0;
+  int exceptions = 0;
+  socket.OnBgException = [&](TObject*, const std::exception&, bool& can_close) {
+    ++exceptions;
+    can_close = false;
+  };
+  socket.OnDataSent = [&](TObject*, uint16_t) {
+    if (++calls > 1) return;
+    socket.SendText("second");
+    throw std::runtime_error("after a send");
+  };
+  socket.SendText("first");
+  ASSERT_TRUE(PumpUntil([&] { return calls == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return log.received == "firstsecond"; }));
+  EXPECT_EQ(exceptions, 1);
+  EXPECT_EQ(socket.State(), wsConnected);
+}
+
+// Many small pieces coming while the loop reads with a large buffer: each receive takes what
+// is there and ends the loop, and what comes after it is announced anew.
+TEST(TWSocket, PiecesArrivingWhileTheLoopReadsAreAllDelivered) {
+  TWSocket server;
+  TWSocket served;
+  TWSocket client;
+  server.OnSessionAvailable = [&](TObject*, uint16_t) { served.Dup(server.Accept()); };
+  server.SetAddr("127.0.0.1");
+  server.SetPort("0");
+  server.Listen();
+  std::string got;
+  client.OnDataAvailable = [&](TObject*, uint16_t) {
+    std::string buffer(65536, '\0');
+    const int count = client.Receive(buffer.data(), static_cast<int32_t>(buffer.size()));
+    if (count > 0) got.append(buffer.data(), static_cast<std::size_t>(count));
+  };
+  Aim(client, server.GetBoundPort());
+  client.Connect();
+  ASSERT_TRUE(
+      PumpUntil([&] { return client.State() == wsConnected && served.State() == wsConnected; }));
+  std::string expected;
+  for (int round = 0; round < 20; ++round) {
+    for (int piece = 0; piece < 25; ++piece) {
+      const std::string text = std::to_string(round * 25 + piece) + ";";
+      served.SendText(text);
+      expected += text;
+    }
+    if (round % 4 == 0) PumpFor(20);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return got.size() >= expected.size(); }));
+  EXPECT_EQ(got, expected);
+  server.Close();
 }
 
 TEST(TWSocket, PeerClosingWithUnreadDataIsDrainedBeforeTheClose) {

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/application.h"
 #include "bench_measure_win.h"
 #include "net/wsocket.h"
 
@@ -102,13 +103,9 @@ long long PlainSend(int port, long long total) {
   return count;
 }
 
-// The program's kind of message loop, until `done`.
+// The program's message loop, until `done`.
 void RunUntil(const bool& done) {
-  MSG msg;
-  while (!done && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  while (!done && !Application()->Terminated()) Application()->HandleMessage();
 }
 
 // OnDataAvailable reads into a 64 KiB buffer; the socket's receive loop calls it while bytes
@@ -214,6 +211,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const long long total = mib * 1024 * 1024;
   const long long small = 16LL * 1024 * 1024;
+  TApplication application(GetModuleHandleA(nullptr));
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
   try {

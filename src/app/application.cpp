@@ -21,19 +21,34 @@ void TApplication::Dispatch(MSG& msg) {
 }
 
 int TApplication::Run() {
-  MSG msg{};
-  while (!terminated_) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      exit_code_ = static_cast<int>(msg.wParam);
-      terminated_ = true;
-    } else if (got < 0) {
-      terminated_ = true;
-    } else {
-      Dispatch(msg);
-    }
-  }
+  while (!terminated_) HandleMessage();
   return exit_code_;
+}
+
+void TApplication::HandleMessage() {
+  LookAtTheDisplayNowAndThen();
+  MSG msg{};
+  const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+  if (got == 0) {
+    exit_code_ = static_cast<int>(msg.wParam);
+    terminated_ = true;
+  } else if (got < 0) {
+    terminated_ = true;
+  } else {
+    Dispatch(msg);
+  }
+}
+
+// Under Wine, once a thread has taken 200 messages without waiting for its queue, as in a
+// transfer over a socket, each further message makes it read the display's connection twice
+// until it waits again: about ten system calls a message, a seventh of the time of a 1 GiB
+// loopback receive. A wait of no time now and then reads the display once and starts that
+// count again. On Windows it only looks whether input waits.
+void TApplication::LookAtTheDisplayNowAndThen() {
+  constexpr unsigned kMessagesBetweenLooks = 64;
+  if (++messages_since_look_ < kMessagesBetweenLooks) return;
+  messages_since_look_ = 0;
+  MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 void TApplication::ProcessMessages() {

@@ -36,6 +36,8 @@ class TApplication {
 
   // Runs until WM_QUIT; returns its exit code.
   int Run();
+  // Waits for one message and dispatches it, as Run does; a WM_QUIT ends Run.
+  void HandleMessage();
   // Dispatches every message waiting in the queue, as Run does, and returns when none is
   // left. A WM_QUIT met here ends Run at once, with its exit code.
   void ProcessMessages();
@@ -60,6 +62,7 @@ class TApplication {
 
  private:
   void Dispatch(MSG& msg);
+  void LookAtTheDisplayNowAndThen();
 
   HINSTANCE instance_;
   HWND main_window_ = nullptr;
@@ -67,6 +70,7 @@ class TApplication {
   bool minimized_ = false;
   bool terminated_ = false;
   int exit_code_ = 0;
+  unsigned messages_since_look_ = 0;
 };
 
 // The program's application object, or nullptr when there is none (a test program).

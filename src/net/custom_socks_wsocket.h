@@ -58,7 +58,9 @@ class TCustomSocksWSocket : public TCustomWSocket {
   void NotifyConnectedStage(uint16_t error) override;
   void NotifySessionClosed(uint16_t error) override;
   int DoRecv(char* buffer, int size, int flags) override;
-  bool HoldsReceivedData() override { return leftover_position_ < leftover_.size(); }
+  bool HoldsReceivedData() override {
+    return leftover_position_ < leftover_.size() || TCustomWSocket::HoldsReceivedData();
+  }
 
  private:
   void ResetSocks();

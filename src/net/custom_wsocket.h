@@ -77,6 +77,8 @@ constexpr UINT WM_TRIGGER_DATA_AVAILABLE = WM_USER + 20;  // 1044: line layer re
 constexpr int kSendChunkSize = 1460;  // a datagram socket's chunk
 // The most bytes handed to the system in one send, and a stream socket's chunk.
 constexpr std::size_t kSendGatherSize = 64 * 1024;
+// The most a stream socket takes from the system for a smaller receive (ReceiveFromStream).
+constexpr std::size_t kReceiveAhead = 256 * 1024;
 
 class TCustomWSocket : public TObject {
  public:
@@ -237,7 +239,7 @@ class TCustomWSocket : public TObject {
   virtual int DoRecv(char* buffer, int size, int flags);
   virtual int DoRecvFrom(char* buffer, int size, int flags, sockaddr_in* from, int* from_len);
   // Whether a layer above the network holds received bytes that a handler has yet to read.
-  virtual bool HoldsReceivedData() { return false; }
+  virtual bool HoldsReceivedData() { return BytesAhead() > 0; }
   virtual void HandleConnectEvent(uint16_t error);
   virtual void HandleReadEvent(uint16_t error);
   virtual void HandleWriteEvent(uint16_t error);
@@ -267,8 +269,9 @@ class TCustomWSocket : public TObject {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
-  // True when it ended because nothing was waiting any more.
-  bool ReceiveLoop(uint16_t error, TWSocketOptions options);
+  // True when it ended because nothing was waiting any more. With `to_the_end` (at the peer's
+  // close) it goes on while bytes wait, however much each pass read.
+  bool ReceiveLoop(uint16_t error, TWSocketOptions options, bool to_the_end = false);
   // Posts WM_READ_RECHECK behind the read events a long loop left in the queue.
   void AwaitReadEventsLeftBehind();
   void HandleReadRecheck(WPARAM wparam, LPARAM lparam);
@@ -276,6 +279,15 @@ class TCustomWSocket : public TObject {
   bool ReadEventIsStale();
   // FIONREAD, unless bytes it counted before are still unread; false when the system failed.
   bool BytesWaiting(unsigned long& waiting);
+  // A receive on a stream: from the bytes taken ahead, or from the system.
+  int ReceiveFromStream(char* buffer, int size, int flags);
+  int SystemReceive(char* buffer, int size, int flags);
+  // The bytes taken ahead from the system and not yet received.
+  uint32_t BytesAhead() const;
+  void ForgetBytesAhead();
+  // What the receive side knew of a handle, forgotten when the socket gets another.
+  void ForgetReceiveState();
+  bool PostReadRecheck();
   void HandleSelectMessage(WPARAM wparam, LPARAM lparam);
   // Posts the write event that brings OnDataSent after a Send the system took whole.
   void PostDataSent();
@@ -349,10 +361,21 @@ class TCustomWSocket : public TObject {
   uint32_t announced_again_ = 0;
   // Of the bytes the system last said were waiting, those not read since.
   unsigned long known_waiting_ = 0;
-  // The last receive of this pass of the receive loop got less than it asked for: nothing was
-  // left to read, so the loop ends without asking (FIONREAD costs a trip to the wineserver).
-  // Bytes that come after it are announced anew, as that receive re-armed the read event.
-  bool drained_ = false;
+  // What the last receive of a pass of the receive loop says of the stream: it got less than
+  // it asked for (the stream is empty now), or all of it (bytes may be left). Either way the
+  // loop need not ask the system how many bytes wait; see ReceiveLoop.
+  enum class ReceiveOutcome : uint8_t { kOther, kEmptied, kFilled };
+  ReceiveOutcome last_receive_ = ReceiveOutcome::kOther;
+  ReceiveOutcome StreamOutcome(int count, int size);
+  // Bytes taken ahead from the system (ahead_start_ to ahead_end_, for ahead_handle_), what
+  // the receive that took them said of the system, and whether a read event was handled
+  // since.
+  std::unique_ptr<char[]> ahead_;
+  uint32_t ahead_start_ = 0;
+  uint32_t ahead_end_ = 0;
+  TSocket ahead_handle_ = kInvalidSocket;
+  ReceiveOutcome ahead_outcome_ = ReceiveOutcome::kOther;
+  bool announced_since_ahead_ = false;
   // A WM_READ_RECHECK is queued behind the read events a loop left for recheck_handle_;
   // until it comes they are passed over.
   bool recheck_pending_ = false;

@@ -81,6 +81,7 @@ void TCustomWSocket::Connect() {
   DeleteBufferedData();
   if (handle_ != kInvalidSocket) ws::closesocket(handle_);  // left open by a failed Listen
   handle_ = ws::socket(addr_family_, socket_type_, protocol_);
+  ForgetReceiveState();
   if (handle_ == INVALID_SOCKET) {
     handle_ = kInvalidSocket;
     return SocketError("Connect (socket)");
@@ -210,6 +211,7 @@ void TCustomWSocket::Listen() {
   DeleteBufferedData();
   if (handle_ != kInvalidSocket) ws::closesocket(handle_);
   handle_ = ws::socket(addr_family_, socket_type_, protocol_);
+  ForgetReceiveState();
   if (handle_ == INVALID_SOCKET) {
     handle_ = kInvalidSocket;
     return SocketError("socket");
@@ -287,9 +289,7 @@ void TCustomWSocket::Dup(TSocket handle) {
     ChangeState(wsClosed);
   }
   // What the receive side knew of the old handle says nothing of this one.
-  announced_again_ = 0;
-  known_waiting_ = 0;
-  recheck_pending_ = false;
+  ForgetReceiveState();
   handle_ = handle;
   ApplyLinger();
   if (!SelectEvents(FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE, "WSAAsyncSelect")) return;
@@ -378,4 +378,6 @@ void TCustomWSocket::Resume() {
   if (handle_ == kInvalidSocket) return;
   paused_ = false;
   ws::WSAAsyncSelect(handle_, window_.get(), WM_ASYNCSELECT, event_mask_);
+  // The system announces what it holds again; bytes taken ahead need a word of our own.
+  if (BytesAhead() > 0 && !recheck_pending_) PostReadRecheck();
 }

@@ -1,4 +1,4 @@
-// TCustomWSocket: the send queue, receiving, and the readiness events.
+// TCustomWSocket: the readiness events, the send queue, and the addresses of a connection.
 #include <winsock2.h>
 
 #include "net/custom_wsocket.h"
@@ -6,8 +6,9 @@
 
 void TCustomWSocket::HandleSelectMessage(WPARAM wparam, LPARAM lparam) {
   const TSocket handle = static_cast<TSocket>(wparam);
-  if (handle != handle_ || paused_) return;
   const WORD events = WSAGETSELECTEVENT(lparam);
+  if (handle == handle_ && (events & FD_READ)) announced_since_ahead_ = true;
+  if (handle != handle_ || paused_) return;
   const auto error = static_cast<uint16_t>(WSAGETSELECTERROR(lparam));
   // A handler may close the socket (or open a new one) between two of these steps; what is
   // left of the message then belongs to a handle that is gone.
@@ -23,63 +24,6 @@ void TCustomWSocket::HandleConnectEvent(uint16_t error) {
   ChangeState(wsConnected);
   NotifyConnectedStage(error);
   if (error != 0 && state_ != wsClosed) Close();
-}
-
-void TCustomWSocket::HandleReadEvent(uint16_t error) {
-  if (state_ != wsConnected) {
-    ChangeState(wsConnected);
-    NotifyConnectedStage(error);
-  } else if (error == 0 && ReadEventIsStale()) {
-    return;
-  }
-  if (ReceiveLoop(error, component_options_)) AwaitReadEventsLeftBehind();
-}
-
-// The system announces data again after every receive that leaves some behind, so a loop that
-// read on while bytes were waiting leaves one message per such pass in the queue. When one of
-// them comes and nothing is waiting, and nothing is held above the network either, its bytes
-// have all been read: a handler called now would only meet "would block" (or, after the
-// peer's close, the end of the stream, which the close event delivers anyway). The receive
-// that read them has re-armed the notice, so bytes that come later are announced afresh.
-// Asking costs a call to the system; the events of a long loop are answered by one message
-// (below).
-bool TCustomWSocket::ReadEventIsStale() {
-  if (socket_type_ != SOCK_STREAM || HoldsReceivedData()) return false;
-  if (recheck_pending_ && recheck_handle_ == handle_) return true;
-  // Only while such messages may be queued: for the others the question would cost a call.
-  if (announced_again_ == 0) return false;
-  --announced_again_;
-  u_long waiting = 0;
-  return BytesWaiting(waiting) && waiting == 0;
-}
-
-// After a long loop the events it left behind are many: rather than ask for each whether bytes
-// wait, they are passed over until a message of our own, posted behind them, asks once. Bytes
-// that come meanwhile are announced behind that message, or ahead of it, where it reads them.
-void TCustomWSocket::AwaitReadEventsLeftBehind() {
-  constexpr uint32_t kWorthAMessage = 8;  // it costs about as much as asking three times
-  if (announced_again_ < kWorthAMessage || recheck_pending_ || socket_type_ != SOCK_STREAM) {
-    return;
-  }
-  if (handle_ == kInvalidSocket || !window_) return;
-  ++recheck_generation_;
-  if (!PostMessageA(window_.get(), WM_READ_RECHECK, handle_, recheck_generation_)) return;
-  recheck_pending_ = true;
-  recheck_handle_ = handle_;
-  announced_again_ = 0;
-}
-
-void TCustomWSocket::HandleReadRecheck(WPARAM wparam, LPARAM lparam) {
-  // One of an earlier connection (the generation moves on with every message posted) changes
-  // nothing.
-  if (!recheck_pending_ || static_cast<uint32_t>(lparam) != recheck_generation_) return;
-  recheck_pending_ = false;
-  if (static_cast<TSocket>(wparam) != handle_ || paused_ || state_ != wsConnected) return;
-  if (!HoldsReceivedData()) {
-    u_long waiting = 0;
-    if (!BytesWaiting(waiting) || waiting == 0) return;
-  }
-  if (ReceiveLoop(0, component_options_)) AwaitReadEventsLeftBehind();
 }
 
 // A Send that the system takes whole announces its OnDataSent with a message of our own, which
@@ -123,53 +67,13 @@ void TCustomWSocket::HandleAcceptEvent(uint16_t error) { NotifySessionAvailable(
 void TCustomWSocket::HandleCloseEvent(uint16_t error) {
   if (state_ == wsConnecting) return;
   const TSocket handle = handle_;
-  ReceiveLoop(0, component_options_ & ~wsoNoReceiveLoop);
+  ReceiveLoop(0, component_options_ & ~wsoNoReceiveLoop, true);
   if (handle_ != handle) return;  // a data handler closed it; that close reported itself
   if (!close_invoked_) {
     close_invoked_ = true;
     NotifySessionClosed(error);
   }
   if (state_ != wsClosed) Close();
-}
-
-bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options) {
-  const TSocket handle = handle_;
-  for (;;) {
-    last_error_ = 0;
-    try {
-      const int32_t read_before = read_count_;
-      drained_ = false;
-      const bool handled = NotifyDataAvailable(error);
-      if (!handled) {
-        char scratch[1024];
-        if (handle_ == handle && DoRecv(scratch, sizeof(scratch), 0) < 0 &&
-            ErrorFromSystem() == WSAEWOULDBLOCK) {
-          last_error_ = 0;
-          break;
-        }
-      }
-      if (options & wsoNoReceiveLoop) break;
-      if (last_error_ != 0) {
-        if (last_error_ == -1) last_error_ = 0;
-        break;
-      }
-      if (handle_ != handle) break;
-      if (drained_) return true;
-      u_long waiting = 0;
-      if (!BytesWaiting(waiting)) {
-        last_error_ = ErrorFromSystem();
-        break;
-      }
-      if (waiting == 0) return true;
-      // A handler that leaves the data where it is would make this loop spin for ever.
-      if (handled && read_count_ == read_before) break;
-      ++announced_again_;
-    } catch (const std::exception& exception) {
-      HandleBackgroundException(exception);
-      break;
-    }
-  }
-  return false;
 }
 
 void TCustomWSocket::DeleteBufferedData() { send_queue_.clear(); }
@@ -315,106 +219,6 @@ int32_t TCustomWSocket::SendTo(const sockaddr_in& to, int to_len, const void* da
 void TCustomWSocket::Flush() {
   while (handle_ != kInvalidSocket && !all_sent_) {
     TryToSend();
-    PumpMessages();
-  }
-}
-
-int TCustomWSocket::DoRecv(char* buffer, int size, int flags) {
-  const int count = ws::recv(handle_, buffer, size, flags);
-  if (count <= 0) {
-    known_waiting_ = 0;  // would block, failed, or the end of the stream
-  } else if ((flags & MSG_PEEK) == 0) {
-    const auto read = static_cast<unsigned long>(count);
-    known_waiting_ = read < known_waiting_ ? known_waiting_ - read : 0;
-    // A stream gives as much as it holds, up to the size asked: less means it is empty now.
-    drained_ = socket_type_ == SOCK_STREAM && count < size;
-    if (drained_) known_waiting_ = 0;
-  }
-  return count;
-}
-
-// How many bytes wait: the system's count, or, on a stream while some of the bytes it last
-// counted are still unread, what is left of them. Bytes leave a stream only through a receive,
-// and every receive of this socket comes here (DoRecv), so that rest is there; not asking
-// again saves a call to the system per pass of a loop that reads a long backlog. Two things
-// take bytes otherwise: a reset by the peer, and a handler that calls the system's receive on
-// HSocket itself. The handler is then called once more and its Receive reports the reset, or
-// would-block, which ends the loop.
-bool TCustomWSocket::BytesWaiting(u_long& waiting) {
-  if (socket_type_ == SOCK_STREAM && known_waiting_ > 0) {
-    waiting = known_waiting_;
-    return true;
-  }
-  if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) {
-    known_waiting_ = 0;
-    return false;
-  }
-  known_waiting_ = waiting;
-  return true;
-}
-
-int TCustomWSocket::DoRecvFrom(char* buffer, int size, int flags, sockaddr_in* from,
-                               int* from_len) {
-  return ws::recvfrom(handle_, buffer, size, flags, reinterpret_cast<sockaddr*>(from), from_len);
-}
-
-int32_t TCustomWSocket::Receive(void* buffer, int32_t size) {
-  const int count = DoRecv(static_cast<char*>(buffer), size, 0);
-  if (count < 0) {
-    last_error_ = ErrorFromSystem();
-  } else {
-    read_count_ += count;
-  }
-  return count;
-}
-
-int32_t TCustomWSocket::ReceiveFrom(void* buffer, int32_t size, sockaddr_in& from, int& from_len) {
-  const int count = DoRecvFrom(static_cast<char*>(buffer), size, 0, &from, &from_len);
-  if (count < 0) {
-    last_error_ = ErrorFromSystem();
-  } else {
-    read_count_ += count;
-  }
-  return count;
-}
-
-std::string TCustomWSocket::ReceiveText() {
-  int32_t waiting = RcvdCount();
-  if (waiting < 0) return std::string();
-  if (waiting == 0) waiting = 255;
-  std::string text(static_cast<std::size_t>(waiting), '\0');
-  const int32_t count = Receive(text.data(), waiting);
-  if (count <= 0) return std::string();
-  text.resize(static_cast<std::size_t>(count));
-  return text;
-}
-
-int32_t TCustomWSocket::GetRcvdCount() {
-  u_long waiting = 0;
-  if (handle_ == kInvalidSocket || ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) {
-    if (handle_ == kInvalidSocket) ws::WSASetLastError(WSAENOTSOCK);
-    SocketError("ioctlSocket");
-    return -1;
-  }
-  return static_cast<int32_t>(waiting);
-}
-
-void TCustomWSocket::WaitUntilClosed() {
-  while (handle_ != kInvalidSocket && state_ != wsClosed) {
-    PumpMessages();
-    if (handle_ == kInvalidSocket) break;
-    u_long waiting = 0;
-    if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) break;
-    if (waiting > 0) NotifyDataAvailable(0);
-    if (handle_ == kInvalidSocket) break;
-    char probe;
-    if (DoRecv(&probe, 0, 0) < 0) {
-      const int error = ErrorFromSystem();
-      if (error != WSAEWOULDBLOCK) {
-        last_error_ = error;
-        break;
-      }
-    }
     PumpMessages();
   }
 }

@@ -301,9 +301,7 @@ void TCustomWSocket::ResetToDefaults() {
   linger_on_off_ = wsLingerOn;
   linger_timeout_ = 0;
   handle_ = kInvalidSocket;
-  announced_again_ = 0;
-  known_waiting_ = 0;
-  recheck_pending_ = false;
+  ForgetReceiveState();
   event_mask_ = 0;
   state_ = wsClosed;
   all_sent_ = true;

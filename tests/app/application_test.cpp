@@ -71,6 +71,27 @@ TEST(Application, QuitMetInProcessMessagesEndsRunWithItsCode) {
   }
 }
 
+// One message a call, in the order posted, through a run long enough for the loop's
+// occasional look at the display; a WM_QUIT ends Run with its code.
+TEST(Application, HandleMessageDispatchesOneMessageAtATimeInOrder) {
+  TApplication application(GetModuleHandleA(nullptr));
+  NotingWindow window;
+  constexpr WPARAM kCount = 300;
+  for (WPARAM i = 0; i < kCount; ++i) PostMessageA(window.handle(), kNoted, i, 0);
+  for (WPARAM i = 0; i < kCount; ++i) {
+    application.HandleMessage();
+    ASSERT_EQ(window.seen.size(), i + 1);
+  }
+  std::vector<WPARAM> expected(kCount);
+  for (WPARAM i = 0; i < kCount; ++i) expected[i] = i;
+  EXPECT_EQ(window.seen, expected);
+  EXPECT_FALSE(application.Terminated());
+  PostQuitMessage(3);
+  application.HandleMessage();
+  EXPECT_TRUE(application.Terminated());
+  EXPECT_EQ(application.Run(), 3);
+}
+
 TEST(Application, MinimiseAndRestoreNotifyOnceEach) {
   TApplication application(GetModuleHandleA(nullptr));
   std::string events;

@@ -450,11 +450,11 @@ TEST(TWSocket, ListenAcceptDupAndGracefulCloseDeliverEveryByte) {
   server.Close();
 }
 
-// The system announces the rest again after each receive that leaves bytes behind, so a loop
-// that reads on while bytes wait leaves a read event per such pass in the queue. Those find
-// nothing to read: the handler is not called for them, and bytes sent afterwards are still
-// announced. Everything is in the client's buffer before the first event (it is paused while
-// the bytes come), so the passes and the events left behind are the same on every run.
+// A backlog read in small pieces: the handler is called once per piece and never with nothing
+// to read (neither for the read events the system posts while bytes are left, nor for bytes
+// the socket took ahead), and bytes sent afterwards are still announced. Everything is in the
+// client's buffer before the first event (it is paused while the bytes come), so the passes
+// are the same on every run.
 TEST(TWSocket, ReadEventsWhoseBytesTheLoopReadAlreadyDoNotCallTheHandler) {
   TWSocket server;
   TWSocket served;
@@ -502,6 +502,181 @@ TEST(TWSocket, ReadEventsWhoseBytesTheLoopReadAlreadyDoNotCallTheHandler) {
   ASSERT_TRUE(PumpUntil([&] { return closed; }));
   EXPECT_EQ(got.size(), first.size() + 5);
   server.Close();
+}
+
+// A listening socket on a port of the system's choice, and the connection it accepted.
+struct ServedPair {
+  TWSocket server;
+  TWSocket served;
+  TWSocket client;
+
+  ServedPair() {
+    server.OnSessionAvailable = [this](TObject*, uint16_t) { served.Dup(server.Accept()); };
+    server.SetAddr("127.0.0.1");
+    server.SetPort("0");
+    server.Listen();
+  }
+  bool Connect() {
+    Aim(client, server.GetBoundPort());
+    client.Connect();
+    return PumpUntil(
+        [&] { return client.State() == wsConnected && served.State() == wsConnected; });
+  }
+  // Sends `payload` while the client is paused, so that more than the client takes ahead at
+  // once waits in the system when it resumes.
+  bool SendWhilePaused(const std::string& payload) {
+    const int room = 1 << 20;
+    ws::setsockopt(client.HSocket(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&room),
+                   sizeof(room));
+    client.Pause();
+    served.SendText(payload);
+    const bool ready = PumpUntil([&] { return client.RcvdCount() > 300000; });
+    client.Resume();
+    return ready;
+  }
+};
+
+std::string Pattern(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed) % 251);
+  return bytes;
+}
+
+// More than the socket takes ahead in one receive waits in the system when the handler starts
+// reading small pieces, and the handler pauses the socket now and then while some of what was
+// taken is still unread. Every byte still comes, in order, and only while not paused.
+TEST(TWSocket, BytesTakenAheadSurvivePausesAndComeInOrder) {
+  ServedPair pair;
+  std::string got;
+  int calls = 0;
+  bool called_while_paused = false;
+  bool paused = false;
+  pair.client.OnDataAvailable = [&](TObject*, uint16_t) {
+    if (paused) called_while_paused = true;
+    char buffer[4096];
+    const int count = pair.client.Receive(buffer, sizeof(buffer));
+    if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+    if (++calls % 50 == 0) {
+      pair.client.Pause();
+      paused = true;
+    }
+  };
+  ASSERT_TRUE(pair.Connect());
+  const std::string payload = Pattern(700000, 3);
+  ASSERT_TRUE(pair.SendWhilePaused(payload));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (paused) {
+          PumpFor(20);  // nothing may come meanwhile
+          paused = false;
+          pair.client.Resume();
+        }
+        return got.size() >= payload.size();
+      },
+      30000));
+  EXPECT_TRUE(got == payload);
+  EXPECT_FALSE(called_while_paused);
+  EXPECT_GT(calls, 100);
+}
+
+// A handler that leaves the bytes where they are is not called again and again; new bytes
+// call it, and what it left comes first, through Receive or ReceiveFrom.
+TEST(TWSocket, AHandlerThatStopsReadingIsCalledAgainWhenNewBytesCome) {
+  ServedPair pair;
+  std::string got;
+  int calls = 0;
+  bool reading = true;
+  pair.client.OnDataAvailable = [&](TObject*, uint16_t) {
+    ++calls;
+    if (!reading) return;
+    char buffer[1000];
+    sockaddr_in from{};
+    int from_len = sizeof(from);
+    const int count = calls == 1 ? pair.client.Receive(buffer, sizeof(buffer))
+                                 : pair.client.ReceiveFrom(buffer, sizeof(buffer), from, from_len);
+    if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+    if (calls == 1) reading = false;
+  };
+  ASSERT_TRUE(pair.Connect());
+  const std::string first = Pattern(10000, 5);
+  pair.served.SendText(first);
+  ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
+  PumpFor(300);
+  EXPECT_LE(calls, 3);
+  EXPECT_EQ(got.size(), 1000u);
+  EXPECT_EQ(pair.client.RcvdCount(), 9000);
+
+  reading = true;
+  pair.served.SendText("tail");
+  ASSERT_TRUE(PumpUntil([&] { return got.size() >= first.size() + 4; }));
+  EXPECT_TRUE(got == first + "tail");
+}
+
+// A handler that skips one call, leaving what was taken ahead, reads on at the read event
+// that was waiting behind it. Having handled that event, the socket cannot wait for another
+// when what it took is used up, and asks the system what is left.
+TEST(TWSocket, AHandlerThatSkipsACallStillGetsEverything) {
+  ServedPair pair;
+  std::string got;
+  int calls = 0;
+  pair.client.OnDataAvailable = [&](TObject*, uint16_t) {
+    if (++calls == 10) return;
+    char buffer[4096];
+    const int count = pair.client.Receive(buffer, sizeof(buffer));
+    if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+  };
+  ASSERT_TRUE(pair.Connect());
+  const std::string payload = Pattern(700000, 7);
+  ASSERT_TRUE(pair.SendWhilePaused(payload));
+  ASSERT_TRUE(PumpUntil([&] { return got.size() >= payload.size(); }));
+  EXPECT_TRUE(got == payload);
+}
+
+// Bytes taken ahead belong to their connection: closed with some unread, the socket connects
+// again and receives only what the new connection brings.
+TEST(TWSocket, BytesTakenAheadGoWithTheirConnection) {
+  ServedPair pair;
+  std::string got;
+  pair.client.OnDataAvailable = [&](TObject*, uint16_t) {
+    char buffer[100];
+    const int count = pair.client.Receive(buffer, sizeof(buffer));
+    if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+    if (got.size() >= 100) pair.client.Close();
+  };
+  ASSERT_TRUE(pair.Connect());
+  pair.client.Pause();
+  pair.served.SendText("old-");
+  pair.served.SendText(std::string(96, 'o') + "left unread");
+  ASSERT_TRUE(PumpUntil([&] { return pair.client.RcvdCount() == 111; }));
+  pair.client.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return pair.client.State() == wsClosed; }));
+  EXPECT_EQ(got, std::string("old-") + std::string(96, 'o'));
+  pair.served.Close();
+
+  got.clear();
+  ASSERT_TRUE(pair.Connect());
+  pair.served.SendText("new");
+  ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
+  PumpFor(100);
+  EXPECT_EQ(got, "new");
+}
+
+// With wsoNoReceiveLoop the handler is called once per event and reads in small pieces; the
+// system announces what each receive leaves, so everything still comes.
+TEST(TWSocket, NoReceiveLoopReadsEverythingOnePieceAnEvent) {
+  ServedPair pair;
+  pair.client.SetComponentOptions(wsoNoReceiveLoop);
+  std::string got;
+  pair.client.OnDataAvailable = [&](TObject*, uint16_t) {
+    char buffer[1000];
+    const int count = pair.client.Receive(buffer, sizeof(buffer));
+    if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+  };
+  ASSERT_TRUE(pair.Connect());
+  const std::string payload = Pattern(50000, 11);
+  pair.served.SendText(payload);
+  ASSERT_TRUE(PumpUntil([&] { return got.size() >= payload.size(); }));
+  EXPECT_TRUE(got == payload);
 }
 
 TEST(TWSocket, DnsLookup) {

@@ -74,6 +74,44 @@ void Aim(TWSocket& socket, const std::string& port) {
   socket.SetPort(port);
 }
 
+// A listening socket on a port of the system's choice, and the connection it accepted.
+struct ServedPair {
+  TWSocket server;
+  TWSocket served;
+  TWSocket client;
+
+  ServedPair() {
+    server.OnSessionAvailable = [this](TObject*, uint16_t) { served.Dup(server.Accept()); };
+    server.SetAddr("127.0.0.1");
+    server.SetPort("0");
+    server.Listen();
+  }
+  bool Connect() {
+    Aim(client, server.GetBoundPort());
+    client.Connect();
+    return PumpUntil(
+        [&] { return client.State() == wsConnected && served.State() == wsConnected; });
+  }
+  // Sends `payload` while the client is paused, so that more than the client takes ahead at
+  // once waits in the system when it resumes.
+  bool SendWhilePaused(const std::string& payload) {
+    const int room = 1 << 20;
+    ws::setsockopt(client.HSocket(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&room),
+                   sizeof(room));
+    client.Pause();
+    served.SendText(payload);
+    const bool ready = PumpUntil([&] { return client.RcvdCount() > 300000; });
+    client.Resume();
+    return ready;
+  }
+};
+
+std::string Pattern(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed) % 251);
+  return bytes;
+}
+
 TEST(TWSocket, ClientEventOrderWithEchoPeer) {
   TWSocket socket;
   EventLog log;
@@ -229,23 +267,16 @@ TEST(TWSocket, OnDataSentOwedToAHandlerThatThrewStillComes) {
 // Many small pieces coming while the loop reads with a large buffer: each receive takes what
 // is there and ends the loop, and what comes after it is announced anew.
 TEST(TWSocket, PiecesArrivingWhileTheLoopReadsAreAllDelivered) {
-  TWSocket server;
-  TWSocket served;
-  TWSocket client;
-  server.OnSessionAvailable = [&](TObject*, uint16_t) { served.Dup(server.Accept()); };
-  server.SetAddr("127.0.0.1");
-  server.SetPort("0");
-  server.Listen();
+  ServedPair pair;
+  TWSocket& client = pair.client;
+  TWSocket& served = pair.served;
   std::string got;
   client.OnDataAvailable = [&](TObject*, uint16_t) {
     std::string buffer(65536, '\0');
     const int count = client.Receive(buffer.data(), static_cast<int32_t>(buffer.size()));
     if (count > 0) got.append(buffer.data(), static_cast<std::size_t>(count));
   };
-  Aim(client, server.GetBoundPort());
-  client.Connect();
-  ASSERT_TRUE(
-      PumpUntil([&] { return client.State() == wsConnected && served.State() == wsConnected; }));
+  ASSERT_TRUE(pair.Connect());
   std::string expected;
   for (int round = 0; round < 20; ++round) {
     for (int piece = 0; piece < 25; ++piece) {
@@ -257,7 +288,7 @@ TEST(TWSocket, PiecesArrivingWhileTheLoopReadsAreAllDelivered) {
   }
   ASSERT_TRUE(PumpUntil([&] { return got.size() >= expected.size(); }));
   EXPECT_EQ(got, expected);
-  server.Close();
+  pair.server.Close();
 }
 
 TEST(TWSocket, PeerClosingWithUnreadDataIsDrainedBeforeTheClose) {
@@ -456,13 +487,9 @@ TEST(TWSocket, ListenAcceptDupAndGracefulCloseDeliverEveryByte) {
 // client's buffer before the first event (it is paused while the bytes come), so the passes
 // are the same on every run.
 TEST(TWSocket, ReadEventsWhoseBytesTheLoopReadAlreadyDoNotCallTheHandler) {
-  TWSocket server;
-  TWSocket served;
-  TWSocket client;
-  server.OnSessionAvailable = [&](TObject*, uint16_t) { served.Dup(server.Accept()); };
-  server.SetAddr("127.0.0.1");
-  server.SetPort("0");
-  server.Listen();
+  ServedPair pair;
+  TWSocket& client = pair.client;
+  TWSocket& served = pair.served;
   int calls = 0;
   int empty_calls = 0;
   std::string got;
@@ -478,10 +505,7 @@ TEST(TWSocket, ReadEventsWhoseBytesTheLoopReadAlreadyDoNotCallTheHandler) {
     }
   };
   client.OnSessionClosed = [&](TObject*, uint16_t) { closed = true; };
-  Aim(client, server.GetBoundPort());
-  client.Connect();
-  ASSERT_TRUE(
-      PumpUntil([&] { return client.State() == wsConnected && served.State() == wsConnected; }));
+  ASSERT_TRUE(pair.Connect());
 
   std::string first(60000, '\0');
   for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 13 % 253);
@@ -501,45 +525,7 @@ TEST(TWSocket, ReadEventsWhoseBytesTheLoopReadAlreadyDoNotCallTheHandler) {
   served.Close();
   ASSERT_TRUE(PumpUntil([&] { return closed; }));
   EXPECT_EQ(got.size(), first.size() + 5);
-  server.Close();
-}
-
-// A listening socket on a port of the system's choice, and the connection it accepted.
-struct ServedPair {
-  TWSocket server;
-  TWSocket served;
-  TWSocket client;
-
-  ServedPair() {
-    server.OnSessionAvailable = [this](TObject*, uint16_t) { served.Dup(server.Accept()); };
-    server.SetAddr("127.0.0.1");
-    server.SetPort("0");
-    server.Listen();
-  }
-  bool Connect() {
-    Aim(client, server.GetBoundPort());
-    client.Connect();
-    return PumpUntil(
-        [&] { return client.State() == wsConnected && served.State() == wsConnected; });
-  }
-  // Sends `payload` while the client is paused, so that more than the client takes ahead at
-  // once waits in the system when it resumes.
-  bool SendWhilePaused(const std::string& payload) {
-    const int room = 1 << 20;
-    ws::setsockopt(client.HSocket(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&room),
-                   sizeof(room));
-    client.Pause();
-    served.SendText(payload);
-    const bool ready = PumpUntil([&] { return client.RcvdCount() > 300000; });
-    client.Resume();
-    return ready;
-  }
-};
-
-std::string Pattern(std::size_t size, int seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed) % 251);
-  return bytes;
+  pair.server.Close();
 }
 
 // More than the socket takes ahead in one receive waits in the system when the handler starts

@@ -272,6 +272,7 @@ class TCustomWSocket : public TObject {
   // True when it ended because nothing was waiting any more. With `to_the_end` (at the peer's
   // close) it goes on while bytes wait, however much each pass read.
   bool ReceiveLoop(uint16_t error, TWSocketOptions options, bool to_the_end = false);
+  bool ReceivePasses(uint16_t error, TWSocketOptions options, bool to_the_end);
   // Posts WM_READ_RECHECK behind the read events a long loop left in the queue.
   void AwaitReadEventsLeftBehind();
   void HandleReadRecheck(WPARAM wparam, LPARAM lparam);
@@ -285,24 +286,33 @@ class TCustomWSocket : public TObject {
   // The bytes taken ahead from the system and not yet received.
   uint32_t BytesAhead() const;
   void ForgetBytesAhead();
-  // What the receive side knew of a handle, forgotten when the socket gets another.
+  // Posts WM_READ_RECHECK for bytes held ahead that a receive left and no loop will read.
+  void AnnounceBytesAhead();
+  // What the socket knew of a handle, forgotten when it gets another (or none); the serial
+  // tells what belongs to the old one, whose handle value the new one may get again.
   void ForgetReceiveState();
+  uint32_t connection_serial_ = 0;
   bool PostReadRecheck();
   void HandleSelectMessage(WPARAM wparam, LPARAM lparam);
   // Posts the write event that brings OnDataSent after a Send the system took whole.
-  void PostDataSent();
-  // One call of OnDataSent from HandleWriteEvent. A Send inside it that is taken whole sets
-  // `owed`; the round's caller then calls again, or the round posts the event when it ends.
-  struct DataSentRound {
+  void PostDataSent(uint32_t connection);
+  // One call of OnDataSent from HandleWriteEvent. Each Send inside it that is taken whole owes
+  // a notice; the caller takes them and calls again, and those it does not take are posted.
+  class DataSentRound {
+   public:
     explicit DataSentRound(TCustomWSocket& socket);
     ~DataSentRound();
     DataSentRound(const DataSentRound&) = delete;
     DataSentRound& operator=(const DataSentRound&) = delete;
-    bool owed = false;
+    void Owe();
+    int Take();
+    void PostOwed();
 
    private:
     TCustomWSocket& socket_;
-    bool* outer_;
+    DataSentRound* outer_;
+    uint32_t connection_;
+    int owed_ = 0;
   };
   void HandleHostByNameDone(WPARAM wparam, LPARAM lparam);
   void HandleHostByAddrDone(WPARAM wparam, LPARAM lparam);
@@ -352,8 +362,8 @@ class TCustomWSocket : public TObject {
   int chunk_size_ = kSendChunkSize;
   std::string send_staging_;
   bool in_try_to_send_ = false;
-  // Where a Send taken whole marks its OnDataSent as owed, while OnDataSent runs; else null.
-  bool* data_sent_owed_ = nullptr;
+  // The round whose OnDataSent runs, which a Send taken whole owes a notice; else null.
+  DataSentRound* data_sent_round_ = nullptr;
   bool all_sent_ = true;
   bool paused_ = false;
   // Passes of the receive loop that went on with bytes still waiting: each left a read event
@@ -376,6 +386,12 @@ class TCustomWSocket : public TObject {
   TSocket ahead_handle_ = kInvalidSocket;
   ReceiveOutcome ahead_outcome_ = ReceiveOutcome::kOther;
   bool announced_since_ahead_ = false;
+  // A receive left bytes ahead that no receive loop has gone on to read yet.
+  bool unannounced_ahead_ = false;
+  // Receive loops running (they nest when a handler runs a message loop).
+  int receive_loops_ = 0;
+  // Bytes received by any layer, from the system or from those held ahead.
+  uint64_t consumed_ = 0;
   // A WM_READ_RECHECK is queued behind the read events a loop left for recheck_handle_;
   // until it comes they are passed over.
   bool recheck_pending_ = false;

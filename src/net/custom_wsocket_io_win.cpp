@@ -29,35 +29,64 @@ void TCustomWSocket::HandleConnectEvent(uint16_t error) {
 // A Send that the system takes whole announces its OnDataSent with a message of our own, which
 // costs two calls to the system (the post and the fetch): as much again as the send itself. A
 // handler that sends from OnDataSent, as a bulk sender does, is therefore called again from
-// here while its sends go through at once, up to kDataSentRounds times; then the message goes
+// here for each such Send, up to kDataSentRounds times in all; then the notices still owed go
 // through the queue after all, so that messages which came meanwhile wait for no more than a
-// few sends. Every way out of a round that owes the message posts it (DataSentRound).
+// few sends. Every other way out posts them too (DataSentRound), and so does a message loop
+// run inside the handler (PumpMessages), which may be waiting for them.
 void TCustomWSocket::HandleWriteEvent(uint16_t error) {
   constexpr int kDataSentRounds = 16;
-  const TSocket handle = handle_;
-  for (int round = 1;; ++round) {
+  // Before the connection is made there is nothing to send; an event of a closed connection
+  // whose handle the new one got again would otherwise end here.
+  if (state_ == wsConnecting) return;
+  const uint32_t connection = connection_serial_;
+  int notices = 1;  // this event's
+  for (int round = 0; notices > 0; ++round) {
+    if (round == kDataSentRounds || connection_serial_ != connection || handle_ == kInvalidSocket ||
+        paused_) {
+      for (; notices > 0; --notices) PostDataSent(connection);
+      return;
+    }
+    --notices;
     TryToSend();
-    if (!all_sent_) return;
-    DataSentRound notice(*this);
+    if (!all_sent_) continue;
+    DataSentRound round_notices(*this);
     NotifyDataSent(error);
-    if (!notice.owed || round == kDataSentRounds || handle_ != handle || paused_) return;
-    notice.owed = false;
+    notices += round_notices.Take();
     error = 0;
   }
 }
 
 TCustomWSocket::DataSentRound::DataSentRound(TCustomWSocket& socket)
-    : socket_(socket), outer_(socket.data_sent_owed_) {
-  socket.data_sent_owed_ = &owed;
+    : socket_(socket), outer_(socket.data_sent_round_), connection_(socket.connection_serial_) {
+  socket.data_sent_round_ = this;
 }
 
 TCustomWSocket::DataSentRound::~DataSentRound() {
-  socket_.data_sent_owed_ = outer_;
-  if (owed) socket_.PostDataSent();
+  socket_.data_sent_round_ = outer_;
+  PostOwed();
 }
 
-void TCustomWSocket::PostDataSent() {
-  if (handle_ != kInvalidSocket) {
+void TCustomWSocket::DataSentRound::Owe() {
+  if (socket_.connection_serial_ == connection_) {
+    ++owed_;
+  } else {
+    socket_.PostDataSent(socket_.connection_serial_);  // a Send on a later connection
+  }
+}
+
+int TCustomWSocket::DataSentRound::Take() {
+  const int owed = owed_;
+  owed_ = 0;
+  return owed;
+}
+
+void TCustomWSocket::DataSentRound::PostOwed() {
+  for (; owed_ > 0; --owed_) socket_.PostDataSent(connection_);
+}
+
+// For `connection` only: a notice of a connection that has gone is dropped.
+void TCustomWSocket::PostDataSent(uint32_t connection) {
+  if (connection == connection_serial_ && handle_ != kInvalidSocket) {
     PostMessageA(window_.get(), WM_ASYNCSELECT, handle_, MAKELONG(FD_WRITE, 0));
   }
 }
@@ -107,10 +136,10 @@ int32_t TCustomWSocket::Send(const void* data, int32_t len) {
   }
   TryToSend();
   if (all_sent_) {
-    if (data_sent_owed_) {
-      *data_sent_owed_ = true;  // HandleWriteEvent calls OnDataSent again, or posts
+    if (data_sent_round_) {
+      data_sent_round_->Owe();  // HandleWriteEvent calls OnDataSent again, or posts
     } else {
-      PostDataSent();
+      PostDataSent(connection_serial_);
     }
   }
   return len;

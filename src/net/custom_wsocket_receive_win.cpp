@@ -69,11 +69,25 @@ void TCustomWSocket::HandleReadRecheck(WPARAM wparam, LPARAM lparam) {
 }
 
 bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options, bool to_the_end) {
+  bool nothing_left = false;
+  {
+    struct Running {
+      int& loops;
+      ~Running() { --loops; }
+    } running{++receive_loops_};
+    nothing_left = ReceivePasses(error, options, to_the_end);
+  }
+  AnnounceBytesAhead();
+  return nothing_left;
+}
+
+bool TCustomWSocket::ReceivePasses(uint16_t error, TWSocketOptions options, bool to_the_end) {
   const TSocket handle = handle_;
   for (;;) {
     last_error_ = 0;
     try {
       const int32_t read_before = read_count_;
+      const uint64_t consumed_before = consumed_;
       last_receive_ = ReceiveOutcome::kOther;
       const bool handled = NotifyDataAvailable(error);
       if (!handled) {
@@ -105,8 +119,9 @@ bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options, bool t
       }
       if (waiting == 0) return true;
       // A handler that leaves the data where it is would make this loop spin for ever.
-      if (handled && read_count_ == read_before) break;
-      ++announced_again_;
+      if (handled && read_count_ == read_before && consumed_ == consumed_before) break;
+      // The system posted an event for what its receive left; bytes held ahead make none.
+      if (BytesAhead() == 0) ++announced_again_;
     } catch (const std::exception& exception) {
       HandleBackgroundException(exception);
       break;
@@ -117,7 +132,9 @@ bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options, bool t
 
 int TCustomWSocket::DoRecv(char* buffer, int size, int flags) {
   if (socket_type_ == SOCK_STREAM && size > 0) return ReceiveFromStream(buffer, size, flags);
-  return SystemReceive(buffer, size, flags);
+  const int count = SystemReceive(buffer, size, flags);
+  if (count > 0 && !(flags & MSG_PEEK)) consumed_ += static_cast<uint64_t>(count);
+  return count;
 }
 
 // Every receive that leaves bytes in the system makes it post a read event, and every event
@@ -128,9 +145,13 @@ int TCustomWSocket::DoRecv(char* buffer, int size, int flags) {
 int TCustomWSocket::ReceiveFromStream(char* buffer, int size, int flags) {
   if (ahead_handle_ != handle_) ForgetBytesAhead();
   if (ahead_start_ == ahead_end_) {
-    if (size >= static_cast<int>(kReceiveAhead) || (component_options_ & wsoNoReceiveLoop)) {
+    if (size >= static_cast<int>(kReceiveAhead) || (component_options_ & wsoNoReceiveLoop) ||
+        (flags & ~MSG_PEEK)) {
       const int count = SystemReceive(buffer, size, flags);
-      if (count > 0 && !(flags & MSG_PEEK)) last_receive_ = StreamOutcome(count, size);
+      if (count > 0 && !(flags & MSG_PEEK)) {
+        consumed_ += static_cast<uint64_t>(count);
+        last_receive_ = StreamOutcome(count, size);
+      }
       return count;
     }
     if (!ahead_) ahead_ = std::make_unique<char[]>(kReceiveAhead);
@@ -146,14 +167,14 @@ int TCustomWSocket::ReceiveFromStream(char* buffer, int size, int flags) {
   std::memcpy(buffer, ahead_.get() + ahead_start_, count);
   if (flags & MSG_PEEK) return static_cast<int>(count);
   ahead_start_ += count;
+  consumed_ += count;
   last_receive_ = ReceiveOutcome::kOther;
-  // What the receive that took them said of the system. When it filled the room, the event
-  // the system posted for the rest brings the next pass, unless an event was handled since
-  // (the loop was left while bytes were held): then the loop asks.
-  if (ahead_start_ == ahead_end_ &&
-      (ahead_outcome_ == ReceiveOutcome::kEmptied || !announced_since_ahead_)) {
-    last_receive_ = ahead_outcome_;
-  }
+  // What the receive that took them said of the system, unless a read event was handled since
+  // (the loop was left while bytes were held, or a handler ran a message loop): that event
+  // may have announced bytes no receive has re-armed for, and the loop asks.
+  if (ahead_start_ == ahead_end_ && !announced_since_ahead_) last_receive_ = ahead_outcome_;
+  unannounced_ahead_ = ahead_start_ < ahead_end_;
+  if (receive_loops_ == 0) AnnounceBytesAhead();
   return static_cast<int>(count);
 }
 
@@ -184,6 +205,18 @@ uint32_t TCustomWSocket::BytesAhead() const {
 void TCustomWSocket::ForgetBytesAhead() {
   ahead_start_ = ahead_end_ = 0;
   ahead_handle_ = kInvalidSocket;
+  unannounced_ahead_ = false;
+}
+
+// Bytes held ahead are announced by no system event. When a receive leaves some and no
+// receive loop goes on to read them (it ended: a handler that read part and stopped, an error,
+// a receive made outside a loop), a message of our own brings the next pass, as the system's
+// event does for bytes left in it. A handler that reads nothing is not called again for them
+// until something new comes, as for those.
+void TCustomWSocket::AnnounceBytesAhead() {
+  if (receive_loops_ > 0 || !unannounced_ahead_) return;
+  unannounced_ahead_ = false;
+  if (BytesAhead() > 0 && !paused_ && !recheck_pending_) PostReadRecheck();
 }
 
 void TCustomWSocket::ForgetReceiveState() {
@@ -191,6 +224,8 @@ void TCustomWSocket::ForgetReceiveState() {
   known_waiting_ = 0;
   recheck_pending_ = false;
   ForgetBytesAhead();
+  ahead_.reset();  // a socket may wait long for its next connection
+  ++connection_serial_;
 }
 
 // How many bytes wait: the system's count, or, on a stream while some of the bytes it last
@@ -222,7 +257,10 @@ int TCustomWSocket::DoRecvFrom(char* buffer, int size, int flags, sockaddr_in* f
   // A stream has no sender per receive (the system leaves `from` alone): what was taken
   // ahead comes first.
   if (BytesAhead() > 0) return DoRecv(buffer, size, flags);
-  return ws::recvfrom(handle_, buffer, size, flags, reinterpret_cast<sockaddr*>(from), from_len);
+  const int count =
+      ws::recvfrom(handle_, buffer, size, flags, reinterpret_cast<sockaddr*>(from), from_len);
+  if (count > 0 && !(flags & MSG_PEEK)) consumed_ += static_cast<uint64_t>(count);
+  return count;
 }
 
 int32_t TCustomWSocket::Receive(void* buffer, int32_t size) {

@@ -134,6 +134,7 @@ bool TCustomWSocket::DispatchWindowMessage(UINT msg, WPARAM wparam, LPARAM lpara
 }
 
 void TCustomWSocket::PumpMessages() {
+  if (data_sent_round_) data_sent_round_->PostOwed();
   TApplication* application = Application();
   if (!multi_threaded_ && application) {
     application->ProcessMessages();

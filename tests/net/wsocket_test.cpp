@@ -236,6 +236,63 @@ TEST(TWSocket, SendingFromOnDataSentGetsOneCallPerSendAndLetsOtherMessagesIn) {
   EXPECT_LT(calls_when_other_closed, kSends / 2);
 }
 
+// Each Send taken whole owes one OnDataSent, two Sends in one handler included; a handler that
+// waits inside OnDataSent for the next one gets it (the wait's own message loop delivers it).
+TEST(TWSocket, EachSendInOnDataSentOwesOneCallAndAWaitInsideGetsIt) {
+  TWSocket socket;
+  EventLog log;
+  log.Attach(socket);
+  Aim(socket, EchoPort());
+  socket.Connect();
+  ASSERT_TRUE(PumpUntil([&] { return socket.State() == wsConnected; }));
+  PumpFor(100);
+  socket.SetWaitTimeout(3000);
+  int calls = 0;
+  bool second = false;
+  int32_t waited = -1;
+  socket.OnDataSent = [&](TObject*, uint16_t) {
+    ++calls;
+    if (calls == 1) {
+      socket.SendText("b");
+      socket.SendText("c");
+    } else if (calls == 3) {
+      socket.SendText("d");
+      waited = socket.WaitForFlag(second);
+    } else if (calls == 4) {
+      second = true;
+    }
+  };
+  socket.SendText("a");
+  ASSERT_TRUE(PumpUntil([&] { return log.received == "abcd" && calls >= 4; }));
+  PumpFor(200);
+  EXPECT_EQ(calls, 4);  // "a", "b", "c", "d"
+  EXPECT_EQ(waited, 0);
+}
+
+// A handler that sends, closes and connects again in OnDataSent: the notice its Send owed
+// belongs to the closed connection and never reaches the new one before it is connected.
+TEST(TWSocket, OnDataSentOwedToAClosedConnectionIsDropped) {
+  ServedPair pair;
+  TWSocket& socket = pair.client;
+  ASSERT_TRUE(pair.Connect());
+  PumpFor(100);
+  int calls = 0;
+  int calls_not_connected = 0;
+  socket.OnDataSent = [&](TObject*, uint16_t) {
+    ++calls;
+    if (socket.State() != wsConnected) ++calls_not_connected;
+    if (calls != 1) return;
+    socket.SendText("b");
+    socket.Close();
+    Aim(socket, pair.server.GetBoundPort());
+    socket.Connect();
+  };
+  socket.SendText("a");
+  ASSERT_TRUE(PumpUntil([&] { return calls > 0 && socket.State() == wsConnected; }));
+  PumpFor(200);
+  EXPECT_EQ(calls_not_connected, 0);
+}
+
 // A handler that sends and then fails is aborted only if the background handler says so; when
 // it keeps the socket, the OnDataSent its Send is owed still comes.
 TEST(TWSocket, OnDataSentOwedToAHandlerThatThrewStillComes) {
@@ -614,6 +671,58 @@ TEST(TWSocket, AHandlerThatSkipsACallStillGetsEverything) {
   ASSERT_TRUE(pair.Connect());
   const std::string payload = Pattern(700000, 7);
   ASSERT_TRUE(pair.SendWhilePaused(payload));
+  ASSERT_TRUE(PumpUntil([&] { return got.size() >= payload.size(); }));
+  EXPECT_TRUE(got == payload);
+}
+
+// Bytes held ahead when the handler ran a message loop during which more bytes came, and that
+// loop's read event found the held ones: the new bytes are read all the same.
+TEST(TWSocket, BytesThatCameDuringAHandlersMessageLoopAreRead) {
+  ServedPair pair;
+  std::string got;
+  int calls = 0;
+  pair.client.OnDataAvailable = [&](TObject*, uint16_t) {
+    char buffer[4096];
+    const int count = pair.client.Receive(buffer, sizeof(buffer));
+    if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+    if (++calls == 1) {
+      pair.served.SendText("after");
+      PumpFor(200);
+    }
+  };
+  ASSERT_TRUE(pair.Connect());
+  const std::string first = Pattern(20000, 9);
+  pair.client.Pause();
+  pair.served.SendText(first);
+  ASSERT_TRUE(PumpUntil([&] { return pair.client.RcvdCount() == 20000; }));
+  pair.client.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return got.size() >= first.size() + 5; }));
+  EXPECT_TRUE(got == first + "after");
+}
+
+// A receive made outside the receive loop that leaves bytes held ahead: the handler is called
+// for them.
+TEST(TWSocket, BytesLeftByAReceiveOutsideTheLoopCallTheHandler) {
+  ServedPair pair;
+  std::string got;
+  bool reading = false;
+  int calls = 0;
+  pair.client.OnDataAvailable = [&](TObject*, uint16_t) {
+    ++calls;
+    if (!reading) return;
+    char buffer[4096];
+    const int count = pair.client.Receive(buffer, sizeof(buffer));
+    if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+  };
+  ASSERT_TRUE(pair.Connect());
+  const std::string payload = Pattern(10000, 13);
+  pair.served.SendText(payload);
+  ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
+  PumpFor(100);
+  char head[100];
+  ASSERT_EQ(pair.client.Receive(head, sizeof(head)), 100);
+  got.assign(head, sizeof(head));
+  reading = true;
   ASSERT_TRUE(PumpUntil([&] { return got.size() >= payload.size(); }));
   EXPECT_TRUE(got == payload);
 }

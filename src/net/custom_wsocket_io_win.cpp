@@ -10,13 +10,16 @@ void TCustomWSocket::HandleSelectMessage(WPARAM wparam, LPARAM lparam) {
   if (handle == handle_ && (events & FD_READ)) announced_since_ahead_ = true;
   if (handle != handle_ || paused_) return;
   const auto error = static_cast<uint16_t>(WSAGETSELECTERROR(lparam));
-  // A handler may close the socket (or open a new one) between two of these steps; what is
-  // left of the message then belongs to a handle that is gone.
-  if ((events & FD_CONNECT) && handle == handle_) HandleConnectEvent(error);
-  if ((events & FD_READ) && handle == handle_) HandleReadEvent(error);
-  if ((events & FD_WRITE) && handle == handle_) HandleWriteEvent(error);
-  if ((events & FD_ACCEPT) && handle == handle_) HandleAcceptEvent(error);
-  if ((events & FD_CLOSE) && handle == handle_) HandleCloseEvent(error);
+  // A handler may close the socket (or open a new one, which may get the same handle value)
+  // between two of these steps; what is left of the message then belongs to a connection
+  // that is gone.
+  const uint32_t connection = connection_serial_;
+  const auto same = [&] { return connection_serial_ == connection; };
+  if ((events & FD_CONNECT) && same()) HandleConnectEvent(error);
+  if ((events & FD_READ) && same()) HandleReadEvent(error);
+  if ((events & FD_WRITE) && same()) HandleWriteEvent(error);
+  if ((events & FD_ACCEPT) && same()) HandleAcceptEvent(error);
+  if ((events & FD_CLOSE) && same()) HandleCloseEvent(error);
 }
 
 void TCustomWSocket::HandleConnectEvent(uint16_t error) {
@@ -50,7 +53,12 @@ void TCustomWSocket::HandleWriteEvent(uint16_t error) {
     TryToSend();
     if (!all_sent_) continue;
     DataSentRound round_notices(*this);
-    NotifyDataSent(error);
+    try {
+      NotifyDataSent(error);
+    } catch (...) {
+      for (; notices > 0; --notices) PostDataSent(connection);  // the round posts its own
+      throw;
+    }
     notices += round_notices.Take();
     error = 0;
   }
@@ -95,9 +103,10 @@ void TCustomWSocket::HandleAcceptEvent(uint16_t error) { NotifySessionAvailable(
 
 void TCustomWSocket::HandleCloseEvent(uint16_t error) {
   if (state_ == wsConnecting) return;
-  const TSocket handle = handle_;
+  const uint32_t connection = connection_serial_;
   ReceiveLoop(0, component_options_ & ~wsoNoReceiveLoop, true);
-  if (handle_ != handle) return;  // a data handler closed it; that close reported itself
+  // A data handler closed it (that close reported itself), and may have connected again.
+  if (connection_serial_ != connection) return;
   if (!close_invoked_) {
     close_invoked_ = true;
     NotifySessionClosed(error);
@@ -165,7 +174,7 @@ void TCustomWSocket::TryToSend() {
     bool& flag;
     ~Leave() { flag = false; }
   } leave{in_try_to_send_};
-  const TSocket handle = handle_;
+  const uint32_t connection = connection_serial_;
   for (;;) {
     const char* data = nullptr;
     const int len = PeekQueued(data);
@@ -174,7 +183,8 @@ void TCustomWSocket::TryToSend() {
       return;
     }
     const int count = RawSend(data, len);
-    if (handle_ != handle || send_queue_.empty()) return;  // OnSendData closed the socket
+    // OnSendData closed the socket, or connected it again.
+    if (connection_serial_ != connection || send_queue_.empty()) return;
     if (count == 0) return;
     if (count < 0) {
       const int error = ErrorFromSystem();

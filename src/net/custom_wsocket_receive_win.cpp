@@ -69,20 +69,19 @@ void TCustomWSocket::HandleReadRecheck(WPARAM wparam, LPARAM lparam) {
 }
 
 bool TCustomWSocket::ReceiveLoop(uint16_t error, TWSocketOptions options, bool to_the_end) {
-  bool nothing_left = false;
-  {
-    struct Running {
-      int& loops;
-      ~Running() { --loops; }
-    } running{++receive_loops_};
-    nothing_left = ReceivePasses(error, options, to_the_end);
-  }
-  AnnounceBytesAhead();
-  return nothing_left;
+  struct Running {
+    TCustomWSocket& socket;
+    ~Running() {
+      --socket.receive_loops_;
+      socket.AnnounceBytesAhead();
+    }
+  } running{*this};
+  ++receive_loops_;
+  return ReceivePasses(error, options, to_the_end);
 }
 
 bool TCustomWSocket::ReceivePasses(uint16_t error, TWSocketOptions options, bool to_the_end) {
-  const TSocket handle = handle_;
+  const uint32_t connection = connection_serial_;
   for (;;) {
     last_error_ = 0;
     try {
@@ -92,7 +91,7 @@ bool TCustomWSocket::ReceivePasses(uint16_t error, TWSocketOptions options, bool
       const bool handled = NotifyDataAvailable(error);
       if (!handled) {
         char scratch[1024];
-        if (handle_ == handle && DoRecv(scratch, sizeof(scratch), 0) < 0 &&
+        if (connection_serial_ == connection && DoRecv(scratch, sizeof(scratch), 0) < 0 &&
             ErrorFromSystem() == WSAEWOULDBLOCK) {
           last_error_ = 0;
           break;
@@ -105,7 +104,7 @@ bool TCustomWSocket::ReceivePasses(uint16_t error, TWSocketOptions options, bool
         if (last_error_ == -1) last_error_ = 0;
         break;
       }
-      if (handle_ != handle) break;
+      if (connection_serial_ != connection) break;
       if (last_receive_ == ReceiveOutcome::kEmptied) return true;
       // A receive that filled the handler's buffer re-armed the read event: bytes left behind
       // are announced by a message the system has just posted, which brings the next pass
@@ -165,14 +164,15 @@ int TCustomWSocket::ReceiveFromStream(char* buffer, int size, int flags) {
   }
   const uint32_t count = std::min(static_cast<uint32_t>(size), ahead_end_ - ahead_start_);
   std::memcpy(buffer, ahead_.get() + ahead_start_, count);
-  if (flags & MSG_PEEK) return static_cast<int>(count);
-  ahead_start_ += count;
-  consumed_ += count;
-  last_receive_ = ReceiveOutcome::kOther;
-  // What the receive that took them said of the system, unless a read event was handled since
-  // (the loop was left while bytes were held, or a handler ran a message loop): that event
-  // may have announced bytes no receive has re-armed for, and the loop asks.
-  if (ahead_start_ == ahead_end_ && !announced_since_ahead_) last_receive_ = ahead_outcome_;
+  if (!(flags & MSG_PEEK)) {
+    ahead_start_ += count;
+    consumed_ += count;
+    last_receive_ = ReceiveOutcome::kOther;
+    // What the receive that took them said of the system, unless a read event was handled
+    // since (the loop was left while bytes were held, or a handler ran a message loop): that
+    // event may have announced bytes no receive has re-armed for, and the loop asks.
+    if (ahead_start_ == ahead_end_ && !announced_since_ahead_) last_receive_ = ahead_outcome_;
+  }
   unannounced_ahead_ = ahead_start_ < ahead_end_;
   if (receive_loops_ == 0) AnnounceBytesAhead();
   return static_cast<int>(count);

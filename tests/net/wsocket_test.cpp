@@ -727,6 +727,35 @@ TEST(TWSocket, BytesLeftByAReceiveOutsideTheLoopCallTheHandler) {
   EXPECT_TRUE(got == payload);
 }
 
+// A data handler that closes the socket and connects again when the peer's last bytes and its
+// close come together (the new socket may get the old handle's value): the close of the old
+// connection is reported once and leaves the new one alone.
+TEST(TWSocket, ReconnectingFromTheDrainAtThePeersCloseKeepsTheNewConnection) {
+  ServedPair pair;
+  TWSocket& client = pair.client;
+  int closed = 0;
+  bool reconnected = false;
+  client.OnSessionClosed = [&](TObject*, uint16_t) { ++closed; };
+  client.OnDataAvailable = [&](TObject*, uint16_t) {
+    char buffer[100];
+    if (client.Receive(buffer, sizeof(buffer)) <= 0 || reconnected) return;
+    reconnected = true;
+    client.Close();
+    Aim(client, pair.server.GetBoundPort());
+    client.Connect();
+  };
+  ASSERT_TRUE(pair.Connect());
+  client.Pause();
+  pair.served.SendText("bye");
+  pair.served.Close();
+  PumpFor(100);
+  client.Resume();  // the bytes and the close come together
+  ASSERT_TRUE(PumpUntil([&] { return reconnected && client.State() == wsConnected; }));
+  PumpFor(200);
+  EXPECT_EQ(client.State(), wsConnected);
+  EXPECT_EQ(closed, 1);
+}
+
 // Bytes taken ahead belong to their connection: closed with some unread, the socket connects
 // again and receives only what the new connection brings.
 TEST(TWSocket, BytesTakenAheadGoWithTheirConnection) {

@@ -289,9 +289,8 @@ class TCustomWSocket : public TObject {
   // Posts WM_READ_RECHECK for bytes held ahead that a receive left and no loop will read.
   void AnnounceBytesAhead();
   // What the socket knew of a handle, forgotten when it gets another (or none); the serial
-  // tells what belongs to the old one, whose handle value the new one may get again.
+  // moves on.
   void ForgetReceiveState();
-  uint32_t connection_serial_ = 0;
   bool PostReadRecheck();
   void HandleSelectMessage(WPARAM wparam, LPARAM lparam);
   // Posts the write event that brings OnDataSent after a Send the system took whole.
@@ -377,13 +376,14 @@ class TCustomWSocket : public TObject {
   enum class ReceiveOutcome : uint8_t { kOther, kEmptied, kFilled };
   ReceiveOutcome last_receive_ = ReceiveOutcome::kOther;
   ReceiveOutcome StreamOutcome(int count, int size);
-  // Bytes taken ahead from the system (ahead_start_ to ahead_end_, for ahead_handle_), what
-  // the receive that took them said of the system, and whether a read event was handled
-  // since.
+  // Tells what belongs to a connection from what belongs to the next, whose handle may have
+  // the same value.
+  uint32_t connection_serial_ = 0;
+  // Bytes taken ahead from the system (ahead_start_ to ahead_end_), what the receive that took
+  // them said of the system, and whether a read event was handled since.
   std::unique_ptr<char[]> ahead_;
   uint32_t ahead_start_ = 0;
   uint32_t ahead_end_ = 0;
-  TSocket ahead_handle_ = kInvalidSocket;
   ReceiveOutcome ahead_outcome_ = ReceiveOutcome::kOther;
   bool announced_since_ahead_ = false;
   // A receive left bytes ahead that no receive loop has gone on to read yet.

@@ -142,7 +142,7 @@ int TCustomWSocket::DoRecv(char* buffer, int size, int flags) {
 // and the next receives are served from them: the receive loop goes on while they last (a
 // pass ends only with wsoNoReceiveLoop, which therefore takes nothing ahead).
 int TCustomWSocket::ReceiveFromStream(char* buffer, int size, int flags) {
-  if (ahead_handle_ != handle_) ForgetBytesAhead();
+  if (handle_ == kInvalidSocket) ForgetBytesAhead();  // of a connection that has ended
   if (ahead_start_ == ahead_end_) {
     if (size >= static_cast<int>(kReceiveAhead) || (component_options_ & wsoNoReceiveLoop) ||
         (flags & ~MSG_PEEK)) {
@@ -158,7 +158,6 @@ int TCustomWSocket::ReceiveFromStream(char* buffer, int size, int flags) {
     if (count <= 0) return count;
     ahead_start_ = 0;
     ahead_end_ = static_cast<uint32_t>(count);
-    ahead_handle_ = handle_;
     ahead_outcome_ = StreamOutcome(count, static_cast<int>(kReceiveAhead));
     announced_since_ahead_ = false;
   }
@@ -174,7 +173,7 @@ int TCustomWSocket::ReceiveFromStream(char* buffer, int size, int flags) {
     if (ahead_start_ == ahead_end_ && !announced_since_ahead_) last_receive_ = ahead_outcome_;
   }
   unannounced_ahead_ = ahead_start_ < ahead_end_;
-  if (receive_loops_ == 0) AnnounceBytesAhead();
+  AnnounceBytesAhead();
   return static_cast<int>(count);
 }
 
@@ -198,13 +197,14 @@ int TCustomWSocket::SystemReceive(char* buffer, int size, int flags) {
   return count;
 }
 
+// They belong to the connection of the handle: every new handle forgets them
+// (ForgetReceiveState), and a closed socket has none.
 uint32_t TCustomWSocket::BytesAhead() const {
-  return ahead_handle_ == handle_ && handle_ != kInvalidSocket ? ahead_end_ - ahead_start_ : 0;
+  return handle_ != kInvalidSocket ? ahead_end_ - ahead_start_ : 0;
 }
 
 void TCustomWSocket::ForgetBytesAhead() {
   ahead_start_ = ahead_end_ = 0;
-  ahead_handle_ = kInvalidSocket;
   unannounced_ahead_ = false;
 }
 

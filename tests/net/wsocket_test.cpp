@@ -74,6 +74,16 @@ void Aim(TWSocket& socket, const std::string& port) {
   socket.SetPort(port);
 }
 
+// Connects `socket` to the echo peer and lets the first write event of the connection pass, so
+// that the test's OnDataSent counts only its own sends.
+bool ConnectToEcho(TWSocket& socket) {
+  Aim(socket, EchoPort());
+  socket.Connect();
+  if (!PumpUntil([&] { return socket.State() == wsConnected; })) return false;
+  PumpFor(100);
+  return true;
+}
+
 // A listening socket on a port of the system's choice, and the connection it accepted.
 struct ServedPair {
   TWSocket server;
@@ -243,10 +253,7 @@ TEST(TWSocket, EachSendInOnDataSentOwesOneCallAndAWaitInsideGetsIt) {
   TWSocket socket;
   EventLog log;
   log.Attach(socket);
-  Aim(socket, EchoPort());
-  socket.Connect();
-  ASSERT_TRUE(PumpUntil([&] { return socket.State() == wsConnected; }));
-  PumpFor(100);
+  ASSERT_TRUE(ConnectToEcho(socket));
   socket.SetWaitTimeout(3000);
   int calls = 0;
   bool second = false;
@@ -300,10 +307,7 @@ TEST(TWSocket, OnDataSentOwedToAHandlerThatThrewStillComes) {
   TWSocket socket;
   EventLog log;
   log.Attach(socket);
-  Aim(socket, EchoPort());
-  socket.Connect();
-  ASSERT_TRUE(PumpUntil([&] { return socket.State() == wsConnected; }));
-  PumpFor(100);
+  ASSERT_TRUE(ConnectToEcho(socket));
   int calls = 0;
   int exceptions = 0;
   socket.OnBgException = [&](TObject*, const std::exception&, bool& can_close) {

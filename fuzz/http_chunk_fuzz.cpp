@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/http_chunk.h"
+#include "net/http/http_chunk.h"
 
 namespace {
 

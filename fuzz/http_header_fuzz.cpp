@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "net/http_header.h"
-#include "net/http_receive_buffer.h"
-#include "net/http_target.h"
+#include "net/http/http_header.h"
+#include "net/http/http_receive_buffer.h"
+#include "net/http/http_target.h"
 
 namespace {
 

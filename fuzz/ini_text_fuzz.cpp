@@ -8,8 +8,8 @@
 
 #include "base/cp932_text.h"
 #include "settings/ini_text.h"
-#include "settings/pro_setting_store.h"
-#include "settings/z_temporary_enc.h"
+#include "settings/settings_store.h"
+#include "settings/protected_value.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "net/line_buffer.h"
+#include "net/socket/line_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

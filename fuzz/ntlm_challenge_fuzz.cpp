@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/base64.h"
-#include "net/ntlm_message.h"
+#include "base/base64.h"
+#include "net/ntlm/ntlm_message.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pane_editor.h"
+#include "app/pane/pane_editor.h"
 
 namespace {
 

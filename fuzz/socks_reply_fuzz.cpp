@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/socks_negotiation.h"
+#include "net/socket/socks_negotiation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -18,12 +18,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/actions.h"
+#include "app/actions_win.h"
 #include "driver.h"
 #include "listing/listing_platform_win.h"
 #include "listing/listing_run.h"
 #include "listing_bench_tree.h"
-#include "settings/pro_setting_store.h"
+#include "settings/settings_store.h"
 
 namespace {
 

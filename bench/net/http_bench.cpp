@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "base/file_stream_win.h"
+#include "base/win/file_stream_win.h"
 #include "bench_measure_win.h"
-#include "net/http_cli.h"
+#include "net/http/http_cli_win.h"
 
 namespace {
 

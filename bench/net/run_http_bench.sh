@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$root/build/windows}
 work=$build/bench/net/run
-peers=$root/tests/net/http_peers/peers.py
+peers=$root/tests/net/http/peers/peers.py
 size=$((256 * 1024 * 1024))
 
 mkdir -p "$work"

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/application.h"
+#include "app/application_win.h"
 #include "bench_measure_win.h"
-#include "net/wsocket.h"
+#include "net/socket/wsocket_win.h"
 
 namespace {
 

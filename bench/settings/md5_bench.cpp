@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "settings/z_md5.h"
+#include "settings/md5.h"
 
 namespace {
 

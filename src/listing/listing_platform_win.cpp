@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "base/win_handle.h"
+#include "base/win/scoped_handle_win.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "listing/cvs_lookup.h"
 #include "listing/listing_platform.h"
-#include "settings/pro_setting.h"
+#include "settings/settings_record.h"
 
 // The pane the lines go to. The main window's text pane implements it.
 class ListingSink {

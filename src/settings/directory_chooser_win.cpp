@@ -6,8 +6,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "base/window_text_win.h"
-#include "settings/setting_form_model.h"
+#include "base/win/window_text_win.h"
+#include "settings/settings_dialog_model.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "base/win_handle.h"
+#include "base/win/scoped_handle_win.h"
 #include "settings/text_file.h"
 
 FileReadStatus ReadTextFile(const std::string& path, std::string& bytes) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "base/win_handle.h"
-#include "update/z_update_texts.h"
+#include "base/win/scoped_handle_win.h"
+#include "update/update_texts.h"
 
 namespace {
 

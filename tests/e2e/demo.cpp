@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver.h"
-#include "settings/pro_setting_store.h"
+#include "settings/settings_store.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "base/com_ptr.h"
-#include "desktop/version_dialog.h"
+#include "base/win/com_ptr_win.h"
+#include "desktop/version_dialog_win.h"
 #include "main_window_fixture.h"
 
 namespace {

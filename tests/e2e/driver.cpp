@@ -9,7 +9,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "base/win_handle.h"
+#include "base/win/scoped_handle_win.h"
 
 namespace e2e {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/win_handle.h"
+#include "base/win/scoped_handle_win.h"
 #include "main_window_fixture.h"
 
 namespace {

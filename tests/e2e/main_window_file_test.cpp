@@ -1,7 +1,7 @@
 // Saving the pane, closing the program, and the settings that outlive it.
 #include <functional>
 
-#include "base/win_handle.h"
+#include "base/win/scoped_handle_win.h"
 #include "main_window_fixture.h"
 
 namespace {

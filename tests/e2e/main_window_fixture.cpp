@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "settings/pro_setting_store.h"
+#include "settings/settings_store.h"
 
 MainWindowTest::~MainWindowTest() { quorvel_.Kill(); }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
+#include "app/actions_win.h"
 #include "driver.h"
-#include "settings/pro_setting.h"
+#include "settings/settings_record.h"
 
 class MainWindowTest : public ::testing::Test {
  protected:

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/win_handle.h"
+#include "base/win/scoped_handle_win.h"
 #include "main_window_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The settings dialog, opened from the main window's command and worked through its real
 // controls; what it changed is seen in the next drop and in the INI file at exit.
-#include "settings/setting_form.h"
+#include "settings/settings_dialog_win.h"
 
 #include <commctrl.h>
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "main_window_fixture.h"
-#include "settings/pro_setting_store.h"
+#include "settings/settings_store.h"
 
 namespace {
 

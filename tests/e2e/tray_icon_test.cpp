@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/tr_shl_api.h"
+#include "desktop/notify_icon_win.h"
 #include "main_window_fixture.h"
-#include "settings/pro_setting_store.h"
-#include "tray_shell.h"
+#include "settings/settings_store.h"
+#include "tray_shell_win.h"
 
 namespace {
 

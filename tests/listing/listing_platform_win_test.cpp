@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "base/cp932_text.h"
-#include "base/win_handle.h"
+#include "base/win/scoped_handle_win.h"
 #include "fake_listing_platform.h"
 #include "listing/shell_drop_win.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "settings/pro_setting_store.h"
+#include "settings/settings_store.h"
 #include "settings_test_support.h"
 
 namespace {

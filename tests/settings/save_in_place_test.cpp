@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "settings/pro_setting_store.h"
+#include "settings/settings_store.h"
 #include "settings_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "settings/z_md5.h"
+#include "settings/md5.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "update/z_update_compo.h"
+#include "update/update_agent.h"
 
 struct FakeResource {
   // HEAD: an HTTP error (false from Head) with this status and reason, or another failure

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
-#include "base/file_version_win.h"
-#include "base/win_handle.h"
+#include "app/actions_win.h"
+#include "base/win/file_version_win.h"
+#include "base/win/scoped_handle_win.h"
 #include "driver.h"
-#include "settings/z_md5.h"
+#include "settings/md5.h"
 #include "update/swap_script.h"
-#include "update/z_update_win.h"
-#include "update/z_update_window.h"
+#include "update/update_agent_win.h"
+#include "update/update_dialog_win.h"
 
 namespace {
 

@@ -1,0 +1,258 @@
+#include "app/main_form_win.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "app/window_bounds_win.h"
+#include "base/win/module_path_win.h"
+#include "listing/shell_drop_win.h"
+#include "update/update_agent_win.h"
+
+TZRKMainForm::TZRKMainForm(TApplication& application) : application_(application) {}
+
+TZRKMainForm::~TZRKMainForm() {
+  if (handle_) DestroyWindow(handle_);
+  if (accelerators_) DestroyAcceleratorTable(accelerators_);
+}
+
+void TZRKMainForm::Create() {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = &TZRKMainForm::WindowProc;
+  wc.hInstance = application_.Instance();
+  wc.hIcon = LoadIconA(application_.Instance(), "MAINICON");
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClassName;
+  wc.hIconSm = wc.hIcon;
+  if (!RegisterClassExA(&wc)) throw std::runtime_error("RegisterClassEx failed");
+
+  // WS_EX_COMPOSITED: the window and its children draw double-buffered.
+  handle_ = CreateWindowExA(WS_EX_COMPOSITED, kClassName, kCaption,
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kDesignLeft, kDesignTop,
+                            kDesignWidth, kDesignHeight, nullptr, nullptr,
+                            application_.Instance(), this);
+  if (!handle_) throw std::runtime_error("CreateWindowEx failed");
+  application_.SetMainWindow(handle_);
+}
+
+void TZRKMainForm::Show(int show_command) { ShowWindow(handle_, show_command); }
+
+void TZRKMainForm::StartUp() {
+  if (ProSetting.StartMinimize) application_.Minimize();
+  StartTipTimer();
+}
+
+LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
+  auto* form = reinterpret_cast<TZRKMainForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (message == WM_NCCREATE) {
+    form = static_cast<TZRKMainForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+    form->handle_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  if (!form) return DefWindowProcA(hwnd, message, wparam, lparam);
+  // No exception may cross back into the system's dispatcher: the application reports it.
+  try {
+    return form->HandleMessage(message, wparam, lparam);
+  } catch (const std::exception& error) {
+    form->application_.HandleException(error);
+    return 0;
+  }
+}
+
+LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == ZRKFindDialog.Message()) {
+    ZRKFindDialog.HandleMessage(lparam);
+    return 0;
+  }
+  switch (message) {
+    case WM_CREATE: FormCreate(); return 0;
+    case WM_CLOSE: if (FormClose()) DestroyWindow(handle_); return 0;
+    case WM_DESTROY: FormDestroy(); return 0;
+    case WM_NCDESTROY: SetWindowLongPtrA(handle_, GWLP_USERDATA, 0); handle_ = nullptr; return 0;
+    case WM_SIZE: LayoutChildren(); application_.MainWindowSized(wparam); return 0;
+    case WM_TIMER: if (wparam == kTipTimerId) ZRKMainTipTimerTimer(); return 0;
+    case WM_SETFOCUS: SetFocus(ZRKRitchEdit.Handle()); return 0;
+    case WM_COMMAND: if (lparam == 0) ExecuteCommand(LOWORD(wparam)); return 0;
+    case WM_INITMENUPOPUP: UpdateMenuItems(reinterpret_cast<HMENU>(wparam)); return 0;
+    case WM_MENUSELECT: ShowMenuHint(LOWORD(wparam), HIWORD(wparam)); return 0;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wparam) != ZRKRitchEdit.Handle()) break;
+      ShowPaneMenu(lparam);
+      return 0;
+    case WM_DROPFILES: WMDropFiles(reinterpret_cast<HDROP>(wparam)); return 0;
+  }
+  return DefWindowProcA(handle_, message, wparam, lparam);
+}
+
+void TZRKMainForm::FormCreate() {
+  ZUpdate1Dummy = CreateZUpdate();
+  CreateTrayIcon();
+  DragAcceptFiles(handle_, TRUE);
+
+  ZRKRitchEdit.Create(handle_, kPaneId);
+  status_bar_ = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                                handle_, reinterpret_cast<HMENU>(kStatusBarId),
+                                application_.Instance(), nullptr);
+  SendMessageA(status_bar_, SB_SIMPLE, TRUE, 0);  // no panels: one line of hint text
+  BuildAccelerators();
+  ZRKFindDialog.OnFind = [this](TFindDialog& dialog) { ZRKFindDialogFind(dialog); };
+
+  InitProSetting(ProSetting, ExecutableFilePath());
+  settings_load_result_ = LoadProSetting(ProSetting);
+  ApplySettings();
+
+  SetWindowTextA(handle_, kCaption);
+  application_.SetTitle(kCaption);
+  ZRKTrayIcon->SetTipHelp(kCaption);
+  RECT bounds{};
+  GetWindowRect(handle_, &bounds);
+  int left = bounds.left, top = bounds.top;
+  int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  if (ProSetting.WindowPositionFlg) {
+    top = ProSetting.WindowTop;
+    left = ProSetting.WindowLeft;
+  }
+  if (ProSetting.WindowSizeFlg) {
+    height = ProSetting.WindowHeight;
+    width = ProSetting.WindowWidth;
+  }
+  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TZRKMainForm::FormClose() {
+  if (!ProSetting.ExitCheck) return true;
+  return application_.ShowMessageBox("とじちゃうけどいいの（・ω・）？",
+                                     MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void TZRKMainForm::FormDestroy() {
+  // The message loop must end whatever saving does, or the process runs on without a window.
+  // The error is shown before the quit is posted: a pending quit closes a message box at once.
+  try {
+    SaveWindowSettings();
+  } catch (const std::exception& error) {
+    application_.HandleException(error);
+  }
+  ZRKTrayIcon.reset();
+  PostQuitMessage(0);
+}
+
+void TZRKMainForm::SaveWindowSettings() {
+  // In the coordinates FormCreate puts them back in, minimised or not.
+  const RECT bounds = RestoredBoundsOnScreen(handle_);
+  ProSetting.WindowTop = bounds.top;
+  ProSetting.WindowLeft = bounds.left;
+  ProSetting.WindowWidth = bounds.right - bounds.left;
+  ProSetting.WindowHeight = bounds.bottom - bounds.top;
+
+  // Settings that could not be read at start are not the user's: writing them would replace
+  // the user's file with defaults. The user still learns that this session's changes are lost.
+  std::string failure = "設定ファイルの保存に失敗しました。";
+  if (settings_load_result_ == IniLoadResult::kUnreadable) {
+    failure += "\r\n起動時に設定ファイルを読み込めなかったため、今回の設定は保存されません。";
+  } else {
+    switch (SaveProSetting(ProSetting)) {
+      case IniSaveResult::kSaved:
+        return;
+      case IniSaveResult::kUnreadable:
+        failure += "\r\n設定ファイルを読み込めなかったため、上書きしませんでした。";
+        break;
+      case IniSaveResult::kWriteFailed:
+        break;
+    }
+  }
+  MessageBoxA(nullptr, failure.c_str(), application_.Title().c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TZRKMainForm::LayoutChildren() {
+  RECT client{};
+  GetClientRect(handle_, &client);
+  int status_height = 0;
+  if (IsWindowVisible(status_bar_)) {
+    SendMessageA(status_bar_, WM_SIZE, 0, 0);
+    RECT status{};
+    GetWindowRect(status_bar_, &status);
+    status_height = status.bottom - status.top;
+  }
+  MoveWindow(ZRKRitchEdit.Handle(), 0, 0, client.right, client.bottom - status_height, TRUE);
+}
+
+void TZRKMainForm::ApplySettings() {
+  SetActionState(kEditExHidemaru, false, false);
+  SetActionState(kEditExEmEditor, false, false);
+  ApplyEditMode();
+  ApplyStatusBar();
+  ApplyMostTop();
+  ZRKTrayIcon->SetVisible(ProSetting.AutoTasktray);
+  if (ProSetting.ExPassword) {
+    SetActionState(kEditExHidemaru, ProSetting.IsHidemaru, ProSetting.IsHidemaru);
+    SetActionState(kEditExEmEditor, ProSetting.IsEmEditor, ProSetting.IsEmEditor);
+  }
+  BuildMenus();
+}
+
+void TZRKMainForm::ApplyEditMode() {
+  SetChecked(kEditEditMode, ProSetting.EditMode);
+  State(kEditPaste).enabled = ProSetting.EditMode;
+  ZRKRitchEdit.SetReadOnly(!ProSetting.EditMode);
+}
+
+void TZRKMainForm::ApplyStatusBar() {
+  SetChecked(kViewStatusBar, ProSetting.StatusBar);
+  ShowWindow(status_bar_, ProSetting.StatusBar ? SW_SHOW : SW_HIDE);
+  LayoutChildren();
+}
+
+void TZRKMainForm::ApplyMostTop() {
+  SetChecked(kViewMostTop, ProSetting.TopMost);
+  SetWindowPos(handle_, ProSetting.TopMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+namespace {
+
+// The pane as the listing sees it, noticing when the pane's copy (AutoClip) could not reach
+// the clipboard: the clipboard is unchanged and another program holds it open. (A copy of an
+// empty pane may leave the clipboard alone; that is no failure.)
+class ClipboardCheckedSink : public ListingSink {
+ public:
+  ClipboardCheckedSink(ListingSink& pane, HWND owner) : pane_(pane), owner_(owner) {}
+  void BeginUpdate() override { pane_.BeginUpdate(); }
+  void EndUpdate() override { pane_.EndUpdate(); }
+  void Clear() override { pane_.Clear(); }
+  void AppendLine(std::string_view line) override { pane_.AppendLine(line); }
+  void CopyAllToClipboard() override {
+    const DWORD before = GetClipboardSequenceNumber();
+    pane_.CopyAllToClipboard();
+    if (GetClipboardSequenceNumber() != before) return;
+    ClipboardGuard clipboard(owner_);
+    copy_failed_ = !clipboard.open();
+  }
+  bool CopyFailed() const { return copy_failed_; }
+
+ private:
+  ListingSink& pane_;
+  HWND owner_;
+  bool copy_failed_ = false;
+};
+
+}  // namespace
+
+void TZRKMainForm::WMDropFiles(HDROP drop) {
+  ShellDropSource source(drop);
+  ListingEngine engine(listing_platform_);
+  ClipboardCheckedSink sink(ZRKRitchEdit, handle_);
+  try {
+    engine.WMDropFiles(source, sink, ProSetting);
+  } catch (...) {
+    ZRKRitchEdit.Flush();  // the lines made before the error stay in the pane
+    throw;
+  }
+  ZRKRitchEdit.Flush();
+  if (sink.CopyFailed()) ReportClipboardFailure();
+}

@@ -1,0 +1,335 @@
+// THttpCli: life cycle, the hidden window and its messages, states, starting, waiting for and
+// aborting requests.
+#include <mutex>
+
+#include "net/http/http_cli_win.h"
+#include "net/socket/socket_exception.h"
+#include "net/socket/socket_text.h"
+
+namespace {
+
+constexpr char kWindowClassName[] = "QuorvelHttpCliWindow";
+constexpr DWORD kWakeMask = 0x1C5;  // keys, mouse buttons, sent, hot-key and posted messages
+
+void RegisterWindowClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = DefWindowProcA;  // replaced per window once it knows its client
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = kWindowClassName;
+    RegisterClassA(&window_class);
+  });
+}
+
+}  // namespace
+
+THttpCli::THttpCli() : CtrlSocket(std::make_unique<TWSocket>()) {
+  RegisterWindowClass();
+  window_.reset(CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClassName, "", WS_POPUP, 0, 0, 0, 0,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+  if (!window_) throw QuorvelError("THttpCli: cannot create its window", GetLastError());
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrA(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+
+  TWSocket& socket = *CtrlSocket;
+  socket.OnSessionConnected = Guarded(&THttpCli::SocketSessionConnected);
+  socket.OnDataAvailable = Guarded(&THttpCli::SocketDataAvailable);
+  socket.OnSessionClosed = Guarded(&THttpCli::SocketSessionClosed);
+  socket.OnDataSent = Guarded(&THttpCli::SocketDataSent);
+  socket.OnDnsLookupDone = Guarded(&THttpCli::SocketDnsLookupDone);
+  socket.OnError = [this](TObject*) {
+    if (OnSocketError) OnSocketError(this);
+  };
+  socket.OnSocksConnected = [this](TObject*, std::uint16_t error) {
+    if (OnSocksConnected) OnSocksConnected(this, error);
+  };
+  socket.OnSocksError = [this](TObject*, std::int32_t error, const std::string& message) {
+    SocketSocksError(error, message);
+  };
+}
+
+THttpCli::~THttpCli() {
+  // The socket's last events must not reach a half-destroyed client.
+  TWSocket& socket = *CtrlSocket;
+  socket.OnSessionConnected = nullptr;
+  socket.OnDataAvailable = nullptr;
+  socket.OnSessionClosed = nullptr;
+  socket.OnDataSent = nullptr;
+  socket.OnDnsLookupDone = nullptr;
+  socket.OnError = nullptr;
+  socket.OnSocksConnected = nullptr;
+  socket.OnSocksError = nullptr;
+  if (window_) SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
+}
+
+// A socket event handler that ends the request with the text of an exception escaping it (a
+// handler of the caller's, a stream that failed), instead of leaving it to the socket, which
+// would only drop the connection and let the request end as if the answer were complete.
+std::function<void(TObject*, std::uint16_t)> THttpCli::Guarded(
+    void (THttpCli::*handler)(std::uint16_t)) {
+  return [this, handler](TObject*, std::uint16_t error) {
+    try {
+      (this->*handler)(error);
+    } catch (const std::exception& e) {
+      FailRequest(0, e.what());
+    }
+  };
+}
+
+LRESULT CALLBACK THttpCli::WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto* client = reinterpret_cast<THttpCli*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (!client || msg < WM_HTTP_REQUEST_DONE || msg > WM_HTTP_LOGIN) {
+    return DefWindowProcA(window, msg, wparam, lparam);
+  }
+  // A message of an earlier request (its answer came after an abort, say) is stale.
+  if (static_cast<unsigned>(wparam) != client->request_serial_) return 0;
+  try {
+    client->HandleWindowMessage(msg, wparam);
+  } catch (const std::exception& error) {
+    // Nothing may cross back into the system's dispatcher: the request ends with the text.
+    client->FailRequest(0, error.what());
+  }
+  return 0;
+}
+
+void THttpCli::HandleWindowMessage(UINT msg, WPARAM) {
+  switch (msg) {
+    case WM_HTTP_REQUEST_DONE:
+      request_done_ = true;
+      if (OnRequestDone) OnRequestDone(this, request_type_, error_code_);
+      break;
+    case WM_HTTP_SET_READY:
+      SetState(hsReady);
+      break;
+    case WM_HTTP_LOGIN:
+      if (!login_pending_) break;  // the request ended (aborted) since
+      login_pending_ = false;
+      StartConnection();
+      break;
+  }
+}
+
+void THttpCli::PostToSelf(UINT msg) {
+  if (msg == WM_HTTP_LOGIN) login_pending_ = true;
+  PostMessageA(window_.get(), msg, request_serial_, 0);
+}
+
+void THttpCli::SetRequestVer(const std::string& value) {
+  if (value == request_ver_) return;
+  if (value != "1.0" && value != "1.1") throw EHttpException("Insupported HTTP version", 5);
+  request_ver_ = value;
+}
+
+void THttpCli::SetSocksServer(const std::string& value) { socks_.server = TrimBlanks(value); }
+
+void THttpCli::SetSocksPort(const std::string& value) { socks_.port = TrimBlanks(value); }
+
+void THttpCli::SetSocksLevel(const std::string& value) {
+  if (value != "4" && value != "5" && value != "4A" && value != "4a") {
+    throw ESocketException("Invalid socks level. Must be 4, 4A or 5.");
+  }
+  socks_.level = value == "4a" ? "4A" : value;
+}
+
+void THttpCli::SetState(THttpState state) {
+  if (state == state_) return;
+  state_ = state;
+  if (OnStateChange) OnStateChange(this);
+  if (state_ == hsReady) EnterReady();
+}
+
+void THttpCli::EnterReady() {
+  bool keep_alive_needed = false;
+  const HttpAuthDecision decision = auth_.Decide(
+      response_status_, auth_challenges_, {Username, Password}, {ProxyUsername, ProxyPassword},
+      !(Options & httpoNoNTLMAuth), !(Options & httpoNoBasicAuth), keep_alive_needed);
+  if (decision != HttpAuthDecision::kRetry) {
+    PostToSelf(WM_HTTP_REQUEST_DONE);
+    return;
+  }
+  // The same request once more, now with credentials.
+  CutBackStreams();
+  receive_.Clear();
+  ResetResponse(true);
+  if (keep_alive_needed && request_ver_ == "1.0") {
+    (auth_.NtlmForServer ? Connection : ProxyConnection) = "Keep-alive";
+  }
+  PostToSelf(WM_HTTP_LOGIN);
+}
+
+void THttpCli::ResetResponse(bool keep_doc_name) {
+  response_header_.clear();
+  auth_challenges_.clear();
+  error_code_ = 0;
+  if (!keep_doc_name) doc_name_.clear();
+  response_status_ = 0;
+  response_reason_.clear();
+  received_bytes_ = 0;
+  bytes_sent_ = 0;
+  sending_ = false;
+  header_lines_ = 0;
+  header_begun_ = false;
+  receiving_header_ = false;
+  body_pieces_ = 0;
+  document_ended_ = false;
+  content_length_ = -1;
+  content_type_.clear();
+  transfer_encoding_.clear();
+  line_handler_ = LineHandler::kNone;
+  chunk_.Reset();
+}
+
+// Takes what an answer that is not the final one wrote to DocStream back out, and rewinds the
+// request body for the repetition.
+void THttpCli::CutBackStreams() {
+  if (DocStream && received_bytes_ > 0) {
+    const std::int64_t keep = DocStream->Position() - received_bytes_;
+    DocStream->SetSize(keep);
+    DocStream->SetPosition(keep);
+  }
+  if (SendStream && bytes_sent_ > 0) {
+    SendStream->SetPosition(SendStream->Position() - bytes_sent_);
+  }
+  received_bytes_ = 0;
+  bytes_sent_ = 0;
+}
+
+void THttpCli::StartRequest(THttpRequest rq) {
+  if (rq != rqClose && state_ != hsReady) throw EHttpException("HTTP component is busy", 1);
+  if ((rq == rqPost || rq == rqPut) &&
+      (!SendStream || SendStream->Position() >= SendStream->Size())) {
+    throw EHttpException("HTTP component has nothing to post or put", 2);
+  }
+  ++request_serial_;
+  request_done_ = false;
+  login_pending_ = false;
+  if (rq == rqClose) {
+    response_status_ = 200;
+    response_reason_ = "OK";
+    SetState(hsClosing);
+    if (CtrlSocket->State() == wsClosed) {
+      PostToSelf(WM_HTTP_SET_READY);
+    } else {
+      CtrlSocket->CloseLater();
+    }
+    return;
+  }
+
+  request_type_ = rq;
+  ResetResponse(false);
+  receive_.Clear();
+  relocation_pending_ = false;
+  relocations_ = 0;
+  location_ = URL;
+  close_after_response_ = request_ver_ == "1.0";
+
+  const bool via_proxy = !Proxy.empty();
+  const std::string_view url = URL;
+  const bool relative = url.substr(0, 2) == "./" || url.substr(0, 3) == "../";
+  HttpTarget target = ParseHttpTarget(url, via_proxy ? "/" : target_.path);
+  if (relative) {  // same server as before
+    target.protocol = target_.protocol;
+    target.host = target_.host;
+    target.port = target_.port;
+  }
+  if (!target.user.empty()) Username = target.user;
+  if (!target.password.empty()) Password = target.password;
+  target_ = target;
+  via_proxy_ = via_proxy;
+  if (via_proxy_) {
+    const HttpTarget proxy = ParseHttpTarget(Proxy, "/");
+    connect_host_ = proxy.host;
+    connect_port_ = proxy.port.empty() ? ProxyPort : proxy.port;
+  } else {
+    connect_host_ = target_.host;
+    connect_port_ = ServerPort(target_, false);
+  }
+  doc_name_ = DocNameFromPath(target_.path);
+
+  if (connected_ && CtrlSocket->State() == wsConnected) {
+    if (connect_host_ == open_host_ && connect_port_ == open_port_ &&
+        target_.protocol == open_protocol_ && socks_ == open_socks_) {
+      SetState(hsNotConnected);
+      reused_connection_ = true;
+      ConnectionMade();  // the kept-alive connection carries this request too
+      return;
+    }
+    CtrlSocket->Abort();
+  }
+  connected_ = false;
+  SetState(hsNotConnected);
+  StartConnection();
+}
+
+void THttpCli::RunRequest(THttpRequest rq) {
+  StartRequest(rq);
+  WaitUntilDone();
+  if (response_status_ >= 400 && response_status_ != 401 && response_status_ != 407) {
+    throw EHttpException(response_reason_, response_status_);
+  }
+}
+
+void THttpCli::WaitUntilDone() {
+  while (!request_done_) {
+    // Sleeps until a message comes rather than spinning on the time slice, which would take
+    // a whole processor for the length of a download. A worker thread wakes for any message.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000,
+                              CtrlSocket->MultiThreaded() ? QS_ALLINPUT : kWakeMask);
+    CtrlSocket->PumpMessages();
+    if (CtrlSocket->QuitRequested()) {
+      Abort();
+      return;
+    }
+  }
+}
+
+void THttpCli::Abort() {
+  if (state_ == hsReady) {
+    if (CtrlSocket->State() != wsClosed) CtrlSocket->Abort();
+    connected_ = false;
+    response_status_ = 200;
+    response_reason_ = "OK";
+    error_code_ = 0;
+    request_done_ = true;
+    if (OnStateChange) OnStateChange(this);
+    if (OnRequestDone) OnRequestDone(this, request_type_, error_code_);
+    return;
+  }
+  const bool looking_up = state_ == hsDnsLookup;
+  SetState(hsAborting);
+  if (looking_up) {
+    try {
+      CtrlSocket->CancelLookup();
+    } catch (const std::exception&) {
+      // The lookup may have ended meanwhile; the request ends all the same.
+    }
+  }
+  relocation_pending_ = false;
+  login_pending_ = false;
+  // Answers to credentials of this request must not start another round.
+  auth_challenges_.clear();
+  response_status_ = 404;
+  response_reason_ = "Connection aborted on request";
+  if (looking_up) {
+    SocketSessionClosed(0);
+  } else {
+    CtrlSocket->Close();
+  }
+  error_code_ = 3;
+  SetState(hsReady);
+}
+
+void THttpCli::FailRequest(std::uint16_t error, const std::string& reason) {
+  relocation_pending_ = false;
+  login_pending_ = false;
+  auth_challenges_.clear();
+  response_status_ = 404;
+  response_reason_ = reason;
+  if (error) error_code_ = error;
+  if (CtrlSocket->State() != wsClosed) {
+    CtrlSocket->Abort();  // its close ends the request
+  }
+  connected_ = false;
+  if (state_ != hsReady) SetState(hsReady);
+}

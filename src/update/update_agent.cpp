@@ -1,0 +1,228 @@
+#include "update/update_agent.h"
+
+#include <charconv>
+
+#include "base/error.h"
+#include "settings/ini_text.h"
+#include "update/swap_script.h"
+
+namespace {
+
+constexpr std::string_view kContentLength = "Content-Length: ";
+constexpr const char* kRefusedReason = "Connection refused (Error #10061)";
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::int32_t ContentLengthValue(std::string_view rest) {
+  // Blanks before the number are allowed, anything after it is not.
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (error != std::errc() || end != rest.data() + rest.size()) return 1;
+  return value;
+}
+
+ZUpdate::ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http)
+    : platform_(platform), HttpCli(std::move(http)) {
+  DeleteIfExists(ExeDir() + "temp.zda");
+  DeleteIfExists(ExeDir() + "temp.bin");
+  DeleteIfExists(ExeDir() + "update.vbs");
+  // No proxy: the requests go straight to the server.
+  HttpCli->Configure({kAgent, "ja", true});
+}
+
+void ZUpdate::DoProgress(std::int32_t received) {
+  if (OnProgress) OnProgress(*this, FileSize, received);
+}
+
+void ZUpdate::DoLog(const std::string& msg) {
+  if (OnLog) OnLog(*this, msg);
+}
+
+void ZUpdate::ConfirmDownload(const std::string& new_ver, bool& do_dl) {
+  if (OnConfirmDL) OnConfirmDL(*this, new_ver, do_dl);
+}
+
+std::string ZUpdate::ExeDir() { return FolderOf(platform_.ExePath()); }
+
+void ZUpdate::DeleteIfExists(const std::string& path) { platform_.DeleteIfExists(path); }
+
+std::string ZUpdate::GetFileVersionText(const std::string& path) {
+  return platform_.FileVersionText(path);
+}
+
+void ZUpdate::ClearInfo() {
+  VerStr.clear();
+  UrlStr.clear();
+  Hash.clear();
+  FileSize = 0;
+  if (AutoVerSet) CurrentVer = GetFileVersionText(platform_.ExePath());
+}
+
+int ZUpdate::GetRemoteFileSize(const std::string& url) {
+  FileSize = 0;
+  if (url.empty()) {
+    DoLog("ヘッダチェック先のＵＲＬが指定されていません");
+    return kUpdateNotConfigured;
+  }
+  try {
+    if (!HttpCli->Head(url)) {
+      // The client's own status and reason, which also name a failed connection.
+      const std::string reason = HttpCli->ResponseReason();
+      DoLog("エラー : " + std::to_string(HttpCli->ResponseStatus()) + " と " + reason);
+      return reason == kRefusedReason ? kUpdateNoConnection : kUpdateInfoFailed;
+    }
+  } catch (...) {
+    DoLog("エラー : 原因不明");
+    return kUpdateError;
+  }
+  std::int32_t length = 0;
+  bool found = false;
+  for (const std::string& line : HttpCli->ResponseHeader()) {
+    if (line.compare(0, kContentLength.size(), kContentLength) != 0) continue;
+    length = ContentLengthValue(std::string_view(line).substr(kContentLength.size()));
+    found = true;
+  }
+  if (found && length > 0) {
+    FileSize = length;
+    return kUpdateOk;
+  }
+  DoLog("ファイルサイズが取得できませんでした");
+  return kUpdateError;
+}
+
+int ZUpdate::DownloadFile(const std::string& url, const std::string& file_name,
+                          bool with_progress) {
+  if (url.empty()) {
+    DoLog("ＵＲＬが指定されていません");
+    return kUpdateError;
+  }
+  if (file_name.empty()) {
+    DoLog("ファイル名が指定されていません");
+    return kUpdateError;
+  }
+  const int head = GetRemoteFileSize(url);
+  if (head != kUpdateOk) {
+    DoLog("ヘッダ情報の取得失敗");
+    return head;
+  }
+  DoLog("サーバから取得します");
+  std::unique_ptr<ZUpdateFile> file = platform_.CreateNewFile(file_name);
+  if (!file) throw QuorvelError("ファイル " + file_name + " を作成できません。");
+
+  std::function<void(std::int32_t)> on_data;
+  if (with_progress) on_data = [this](std::int32_t received) { DoProgress(received); };
+  try {
+    if (!HttpCli->Get(url, *file, on_data)) {
+      DoLog("エラー : " + std::to_string(HttpCli->ResponseStatus()) + " " +
+            HttpCli->ResponseReason());
+    }
+  } catch (...) {
+    file.reset();  // closed before the caller hears of the failure
+    throw;
+  }
+  // A short body (the connection ended early, the disk filled up) stays on disk but fails.
+  const std::int64_t size = file->Size();
+  file.reset();
+  if (size != FileSize) return kUpdateError;
+  DoLog("正常に取得できました。");
+  return kUpdateOk;
+}
+
+int ZUpdate::FetchInfo() {
+  ClearInfo();
+  if (InfoURL.empty()) {
+    DoLog("アップデート情報が設定されていません");
+    return kUpdateNotConfigured;
+  }
+  DoLog("アップデート情報パス：" + InfoURL);
+  const std::string info_file = ExeDir() + "temp.zda";
+  const int downloaded = DownloadFile(InfoURL, info_file, false);
+  if (downloaded != kUpdateOk) {
+    DoLog("アップデート情報を取得できませんでした");
+    return downloaded;
+  }
+  std::string bytes;
+  if (platform_.ReadWholeFile(info_file, bytes)) {
+    const IniText info(bytes);
+    VerStr = info.ReadString("UpDate", "Ver", "");
+    UrlStr = info.ReadString("UpDate", "Url", "");
+    Hash = info.ReadString("UpDate", "Hash", "");
+  }
+  DeleteIfExists(info_file);
+
+  const char* missing = VerStr.empty()   ? "VerStr 読み込み失敗"
+                        : UrlStr.empty() ? "UrlStr 読み込み失敗"
+                        : Hash.empty()   ? "Hash 読み込み失敗"
+                                         : nullptr;
+  if (missing) {
+    ClearInfo();
+    DoLog(missing);
+    return kUpdateInfoFailed;
+  }
+  return kUpdateOk;
+}
+
+int ZUpdate::CheckVersion() {
+  const int fetched = FetchInfo();
+  if (fetched != kUpdateOk) {
+    DoLog("アップデート情報ファイルの取得に失敗");
+    return fetched;
+  }
+  DoLog("現在のバージョン：" + CurrentVer);
+  DoLog("新しいバージョン：" + VerStr);
+  // No ordering of versions: any other text, an older one too, is an update.
+  if (VerStr == CurrentVer) {
+    DoLog("現在のバージョンが最新です！");
+    return kUpdateUpToDate;
+  }
+  DoLog("バージョンアップされています！");
+  return kUpdateNewVersion;
+}
+
+int ZUpdate::RunUpdate() {
+  const int checked = CheckVersion();
+  if (checked != kUpdateNewVersion) {
+    DoLog("更新しなくていいのでしません");
+    return checked;
+  }
+  bool do_dl = true;
+  ConfirmDownload(VerStr, do_dl);
+  if (!do_dl) {
+    DoLog("最新バージョンがリリースされています！");
+    return kUpdateNewVersion;
+  }
+  DoLog("最新バージョンを取得します！");
+  const std::string new_file = ExeDir() + "temp.bin";
+  const int downloaded = DownloadFile(UrlStr, new_file, true);
+  if (downloaded != kUpdateOk) {
+    DoLog("最新版プログラムの取得に失敗");
+    return downloaded;
+  }
+  if (platform_.FileMd5Hex(new_file) != Hash) {
+    DeleteIfExists(new_file);
+    DoLog("最新版プログラムの取得に失敗(データが破損しています)");
+    return kUpdateBadData;
+  }
+  if (!WriteSwapScript(new_file, platform_.ExePath())) {
+    DeleteIfExists(new_file);
+    DoLog("アップデートファイルの作成に失敗");
+    return kUpdateScriptFailed;
+  }
+  platform_.Terminate();
+  return kUpdateOk;
+}
+
+bool ZUpdate::WriteSwapScript(const std::string& new_file, const std::string& target_exe) {
+  const std::string folder = FolderOf(target_exe);
+  const std::string script = folder + "update.vbs";
+  if (!platform_.WriteNewFile(script, SwapScriptText(new_file, target_exe))) return false;
+  platform_.ShellOpen(script, folder);
+  return true;
+}

@@ -1,0 +1,102 @@
+#include <windows.h>
+// needs the types of windows.h
+#include <shellapi.h>
+
+#include <vector>
+
+#include "base/win/file_version_win.h"
+#include "base/win/module_path_win.h"
+#include "base/win/scoped_handle_win.h"
+#include "settings/text_file.h"
+#include "settings/md5.h"
+#include "update/update_agent_win.h"
+
+namespace {
+
+bool WriteAll(HANDLE file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+class WinUpdateFile : public ZUpdateFile {
+ public:
+  explicit WinUpdateFile(ScopedFile file) : file_(std::move(file)) {}
+  bool Write(const char* data, std::size_t size) override {
+    // What reached the file counts, even when the rest did not (a disk that filled up).
+    while (size > 0) {
+      const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+      DWORD written = 0;
+      const bool ok = WriteFile(file_.get(), data, chunk, &written, nullptr) != FALSE;
+      size_ += written;
+      if (!ok || written == 0) return false;
+      data += written;
+      size -= written;
+    }
+    return true;
+  }
+  std::int64_t Size() const override { return size_; }
+
+ private:
+  ScopedFile file_;
+  std::int64_t size_ = 0;
+};
+
+}  // namespace
+
+WinUpdatePlatform& TheWinUpdatePlatform() {
+  static WinUpdatePlatform platform;
+  return platform;
+}
+
+std::string WinUpdatePlatform::ExePath() { return ExecutableFilePath(); }
+
+void WinUpdatePlatform::DeleteIfExists(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(path.c_str());
+}
+
+std::unique_ptr<ZUpdateFile> WinUpdatePlatform::CreateNewFile(const std::string& path) {
+  ScopedFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return nullptr;
+  return std::make_unique<WinUpdateFile>(std::move(file));
+}
+
+bool WinUpdatePlatform::ReadWholeFile(const std::string& path, std::string& bytes) {
+  return ReadTextFile(path, bytes) == FileReadStatus::kRead;
+}
+
+std::string WinUpdatePlatform::FileMd5Hex(const std::string& path) {
+  return Md5ToHex(Md5OfFile(path));
+}
+
+bool WinUpdatePlatform::WriteNewFile(const std::string& path, std::string_view bytes) {
+  bool written = false;
+  {
+    ScopedFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    written = WriteAll(file.get(), bytes.data(), bytes.size()) && FlushFileBuffers(file.get());
+    // CloseHandle's own failure is the last chance to hear of a lost write.
+    written = CloseHandle(file.release()) && written;
+  }
+  // Half a script must never be started.
+  if (!written) DeleteFileA(path.c_str());
+  return written;
+}
+
+void WinUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
+  ShellExecuteA(nullptr, "Open", file.c_str(), "", folder.c_str(), SW_HIDE);
+}
+
+std::string WinUpdatePlatform::FileVersionText(const std::string& path) {
+  return GetFileVersionText(path);
+}
+
+void WinUpdatePlatform::Terminate() { PostQuitMessage(0); }
+

@@ -1,0 +1,841 @@
+// THttpCli against real servers on 127.0.0.1 (started by the CTest fixtures of
+// tests/net/http_peers): nginx, Python's http.server, a scripted raw server, an NTLM-checking
+// node server, tinyproxy and squid.
+#include "net/http/http_cli_win.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application_win.h"
+#include "base/stream.h"
+#include "../socket/socket_test_support_win.h"
+
+namespace {
+
+const std::string kNginx = "http://127.0.0.1:21400";
+const std::string kPyHttp = "http://127.0.0.1:21401";
+const std::string kRaw = "http://127.0.0.1:21402";
+const std::string kNtlm = "http://127.0.0.1:21406";
+const std::string kTinyproxy = "127.0.0.1:21403";
+const std::string kSquid = "127.0.0.1:21404";
+const std::string kNobody = "http://127.0.0.1:21409";  // no server listens there
+
+std::string SmallDocument() {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Quorvel test document\r\n";
+  return text;
+}
+
+std::string BigDocument(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 256);
+  return bytes;
+}
+
+const char* StateName(THttpState state) {
+  static const char* const names[] = {"ready",       "notconnected",  "connected",
+                                      "dnslookup",   "dnslookupdone", "waitingheader",
+                                      "waitingbody", "bodyreceived",  "waitingproxyconnect",
+                                      "closing",     "aborting"};
+  return names[state];
+}
+
+// A client with a memory document stream, counting requests done.
+struct Client {
+  THttpCli http;
+  TMemoryStream doc;
+  int done = 0;
+  std::uint16_t last_error = 0xFFFF;
+  Client() {
+    http.DocStream = &doc;
+    http.OnRequestDone = [this](TObject*, THttpRequest, std::uint16_t error) {
+      ++done;
+      last_error = error;
+    };
+  }
+  // An asynchronous request, waited for with a bounded message loop.
+  bool Run(THttpRequest rq, DWORD limit_ms = 20000) {
+    const int before = done;
+    http.StartRequest(rq);
+    return PumpUntil([&] { return done > before; }, limit_ms);
+  }
+};
+
+TEST(THttpCli, DefaultsAndMisuse) {
+  THttpCli http;
+  EXPECT_EQ(http.State(), hsReady);
+  EXPECT_EQ(http.RequestVer(), "1.0");
+  EXPECT_EQ(http.ProxyPort, "80");
+  EXPECT_EQ(http.Agent, "Mozilla/4.0 (compatible; HttpCli)");
+  EXPECT_EQ(http.ContentLength(), -1);
+  http.SetRequestVer("1.1");
+  http.SetRequestVer("1.1");
+  EXPECT_EQ(http.RequestVer(), "1.1");
+  try {
+    http.SetRequestVer("2.0");
+    ADD_FAILURE();
+  } catch (const EHttpException& e) {
+    EXPECT_STREQ(e.what(), "Insupported HTTP version");
+    EXPECT_EQ(e.ErrorCode(), 5);
+  }
+  EXPECT_EQ(http.RequestVer(), "1.1");
+
+  http.URL = kNginx + "/small.txt";
+  TMemoryStream empty;
+  TMemoryStream used("abc");
+  used.SetPosition(3);
+  for (TStream* stream : {static_cast<TStream*>(nullptr), static_cast<TStream*>(&empty),
+                          static_cast<TStream*>(&used)}) {
+    http.SendStream = stream;
+    try {
+      http.Post();
+      ADD_FAILURE();
+    } catch (const EHttpException& e) {
+      EXPECT_STREQ(e.what(), "HTTP component has nothing to post or put");
+      EXPECT_EQ(e.ErrorCode(), 2);
+    }
+    EXPECT_EQ(http.State(), hsReady);
+  }
+}
+
+TEST(THttpCli, SynchronousGetFromNginx) {
+  Client c;
+  c.http.URL = kNginx + "/small.txt";
+  c.http.Get();
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.http.ResponseReason(), "OK");
+  EXPECT_EQ(c.http.ResponseVer(), "1.1");
+  EXPECT_EQ(c.doc.Bytes(), SmallDocument());
+  EXPECT_EQ(c.http.ContentLength(), static_cast<std::int64_t>(SmallDocument().size()));
+  EXPECT_EQ(c.http.ReceivedBytes(), c.http.ContentLength());
+  EXPECT_EQ(c.http.ContentType(), "text/plain");
+  EXPECT_EQ(c.http.DocName(), "small.txt");
+  EXPECT_EQ(c.http.State(), hsReady);
+  ASSERT_FALSE(c.http.ResponseHeader().empty());
+  EXPECT_EQ(c.http.ResponseHeader().front(), "HTTP/1.1 200 OK");
+  EXPECT_EQ(c.done, 1);
+  EXPECT_EQ(c.last_error, 0);
+}
+
+TEST(THttpCli, DocumentsOfEverySizeArriveWhole) {
+  struct Case {
+    std::string url;
+    std::string bytes;
+    const char* ver;
+  };
+  const Case cases[] = {
+      {kNginx + "/big.bin", BigDocument(1'000'003), "1.0"},
+      {kNginx + "/big.bin", BigDocument(1'000'003), "1.1"},
+      {kNginx + "/exact.bin", BigDocument(8190), "1.1"},
+      {kPyHttp + "/big.bin", BigDocument(1'000'003), "1.0"},
+  };
+  for (const Case& k : cases) {
+    Client c;
+    c.http.SetRequestVer(k.ver);
+    c.http.URL = k.url;
+    std::int32_t pieces_total = 0;
+    c.http.OnDocData = [&](TObject*, const void*, std::int32_t len) { pieces_total += len; };
+    ASSERT_TRUE(c.Run(rqGet)) << k.url;
+    EXPECT_EQ(c.http.ResponseStatus(), 200) << k.url;
+    EXPECT_TRUE(c.doc.Bytes() == k.bytes) << k.url << " " << k.ver << ": " << c.doc.Bytes().size();
+    EXPECT_EQ(pieces_total, static_cast<std::int32_t>(k.bytes.size())) << k.url;
+  }
+}
+
+// The order of events of a plain GET that the server ends by closing the connection.
+TEST(THttpCli, EventOrderOfAPlainGet) {
+  Client c;
+  std::vector<std::string> events;
+  THttpCli& h = c.http;
+  const auto note = [&](const char* name) {
+    return [&events, name](TObject*) { events.push_back(name); };
+  };
+  h.OnStateChange = [&](TObject*) {
+    events.push_back(std::string("state ") + StateName(h.State()));
+  };
+  h.OnSessionConnected = note("SessionConnected");
+  h.OnSessionClosed = note("SessionClosed");
+  h.OnRequestHeaderBegin = note("RequestHeaderBegin");
+  h.OnRequestHeaderEnd = note("RequestHeaderEnd");
+  h.OnBeforeHeaderSend = [&](TObject*, const std::string&, std::vector<std::string>&) {
+    events.push_back("BeforeHeaderSend");
+  };
+  h.OnCommand = [&](TObject*, std::string& s) {
+    events.push_back(s.empty() ? "Command blank" : "Command");
+  };
+  h.OnHeaderBegin = note("HeaderBegin");
+  h.OnHeaderData = note("HeaderData");
+  h.OnHeaderEnd = note("HeaderEnd");
+  h.OnDocBegin = note("DocBegin");
+  h.OnDocData = [&](TObject*, const void*, std::int32_t) {
+    if (events.back() != "DocData") events.push_back("DocData");
+  };
+  h.OnDocEnd = note("DocEnd");
+  h.OnRequestDone = [&](TObject*, THttpRequest rq, std::uint16_t error) {
+    events.push_back("RequestDone " + std::to_string(rq) + " " + std::to_string(error));
+    ++c.done;
+  };
+  h.URL = kPyHttp + "/small.txt";
+  ASSERT_TRUE(c.Run(rqGet));
+  PumpFor(200);  // nothing may follow the end
+
+  std::vector<std::string> expected = {
+      "state notconnected", "state dnslookup",     "state dnslookupdone", "state connected",
+      "SessionConnected",   "state waitingheader", "RequestHeaderBegin",  "BeforeHeaderSend"};
+  for (int i = 0; i < 4; ++i) expected.push_back("Command");  // GET, Accept, User-Agent, Host
+  expected.insert(expected.end(), {"RequestHeaderEnd", "Command blank", "HeaderBegin"});
+  const std::size_t header_lines = c.http.ResponseHeader().size();
+  for (std::size_t i = 0; i < header_lines; ++i) expected.push_back("HeaderData");
+  expected.insert(expected.end(),
+                  {"HeaderEnd", "state waitingbody", "DocBegin", "DocData", "state bodyreceived",
+                   "DocEnd", "SessionClosed", "state ready", "RequestDone 1 0"});
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(c.doc.Bytes(), SmallDocument());
+}
+
+TEST(THttpCli, KeptAliveConnectionIsReused) {
+  Client c;
+  c.http.SetRequestVer("1.1");
+  std::vector<THttpState> states;
+  c.http.OnStateChange = [&](TObject*) { states.push_back(c.http.State()); };
+  c.http.URL = kNginx + "/small.txt";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.http.Socket().State(), wsConnected);
+  states.clear();
+  c.doc.SetSize(0);
+  c.http.URL = kNginx + "/page.html";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.doc.Bytes(), "<html><body>page</body></html>\n");
+  const std::vector<THttpState> reused = {hsNotConnected, hsConnected,    hsWaitingHeader,
+                                          hsWaitingBody,  hsBodyReceived, hsReady};
+  EXPECT_EQ(states, reused);
+  // rqClose ends the kept-alive connection.
+  ASSERT_TRUE(c.Run(rqClose));
+  EXPECT_EQ(c.http.Socket().State(), wsClosed);
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+}
+
+// A server that keeps the connection open after its answer but closes it without reading the
+// next request: that request goes once more, on a new connection.
+TEST(THttpCli, RequestOnAConnectionTheServerClosesGoesOnANewOne) {
+  Client c;
+  c.http.SetRequestVer("1.1");
+  int lookups = 0;
+  c.http.OnStateChange = [&](TObject*) { lookups += c.http.State() == hsDnsLookup; };
+  c.http.URL = kRaw + "/kept";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.doc.Bytes(), "ok");
+  ASSERT_EQ(c.http.Socket().State(), wsConnected);
+  c.doc.SetSize(0);
+  c.http.URL = kRaw + "/chunked";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.doc.Bytes(), std::string(0x1A, 'a') + std::string(0x10, 'b'));
+  EXPECT_EQ(lookups, 2);
+  EXPECT_EQ(c.done, 2);
+}
+
+TEST(THttpCli, BusyWhileARequestRuns) {
+  Client c;
+  c.http.URL = kRaw + "/trickle";
+  c.http.StartRequest(rqGet);
+  for (THttpRequest rq : {rqGet, rqHead}) {
+    try {
+      c.http.StartRequest(rq);
+      ADD_FAILURE();
+    } catch (const EHttpException& e) {
+      EXPECT_STREQ(e.what(), "HTTP component is busy");
+      EXPECT_EQ(e.ErrorCode(), 1);
+    }
+  }
+  ASSERT_TRUE(PumpUntil([&] { return c.done == 1; }));
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.doc.Bytes(), std::string(10000, 'p'));
+}
+
+TEST(THttpCli, SynchronousRequestKeepsTimersRunning) {
+  // Waiting through the program's application object, and without one (a bare thread).
+  for (bool with_application : {true, false}) {
+    std::unique_ptr<TApplication> application;
+    if (with_application) application = std::make_unique<TApplication>(GetModuleHandleA(nullptr));
+    static int ticks = 0;
+    ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+    Client c;
+    c.http.URL = kRaw + "/trickle";  // about a second
+    c.http.Get();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(c.doc.Bytes(), std::string(10000, 'p')) << with_application;
+    EXPECT_GT(ticks, 5) << with_application;
+  }
+}
+
+// The bytes i % 251 for i below `size`, as the raw server makes them.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+// Answers of the scripted raw server: status, body, and what the client made of them.
+TEST(THttpCli, OddAnswers) {
+  struct Case {
+    const char* path;
+    THttpRequest rq;
+    int status;
+    std::string body;
+    std::int64_t content_length;
+  };
+  const std::string chunks = std::string(0x1A, 'a') + std::string(0x10, 'b');
+  const std::string chunked_raw =
+      "1A\r\n" + std::string(0x1A, 'a') + "\r\n10\r\n" + std::string(0x10, 'b') + "\r\n0\r\n\r\n";
+  const Case cases[] = {
+      {"/continue", rqGet, 200, "hello", 5},
+      {"/chunked", rqGet, 200, chunks, -1},
+      {"/chunked-caps", rqGet, 200, chunked_raw, -1},
+      {"/chunked-big", rqGet, 200, Pattern(0x18000) + Pattern(3) + Pattern(0x20000), -1},
+      {"/overlong", rqGet, 200, Pattern(100000), 100000},
+      {"/until-close", rqGet, 200, std::string(3000, 'z'), -1},
+      {"/head500", rqHead, 200, "", 500},
+      {"/204", rqGet, 204, "", -1},
+      {"/304", rqGet, 304, "", -1},
+      {"/short", rqGet, 200, std::string(40, 's'), 100},
+      {"/html", rqGet, 0, "<HTML><BODY>no header</BODY></HTML>\r\nline two\r\n", -1},
+      {"/long-header", rqGet, 200, "five!", 5},
+      {"/range", rqGet, 206, "0123456789", 10},
+      {"/bad-status", rqGet, 404, "", -1},
+  };
+  for (const Case& k : cases) {
+    Client c;
+    c.http.SetRequestVer("1.1");
+    c.http.URL = kRaw + k.path;
+    ASSERT_TRUE(c.Run(k.rq, 10000)) << k.path;
+    EXPECT_EQ(c.http.ResponseStatus(), k.status) << k.path;
+    EXPECT_EQ(c.doc.Bytes(), k.body) << k.path;
+    EXPECT_EQ(c.http.ContentLength(), k.content_length) << k.path;
+    EXPECT_EQ(c.http.ReceivedBytes(), static_cast<std::int64_t>(k.body.size())) << k.path;
+  }
+}
+
+TEST(THttpCli, OddAnswerDetails) {
+  {
+    Client c;
+    c.http.SetRequestVer("1.1");
+    c.http.URL = kRaw + "/continue";
+    ASSERT_TRUE(c.Run(rqGet));
+    ASSERT_FALSE(c.http.ResponseHeader().empty());
+    EXPECT_EQ(c.http.ResponseHeader().front(), "HTTP/1.1 200 OK");  // the 100 is gone
+  }
+  {
+    Client c;
+    c.http.URL = kRaw + "/html";
+    ASSERT_TRUE(c.Run(rqGet));
+    EXPECT_EQ(c.http.ContentType(), "text/html");
+    EXPECT_TRUE(c.http.ResponseHeader().empty());
+    EXPECT_EQ(c.http.DocName(), "html");
+  }
+  {
+    Client c;
+    c.http.URL = kRaw + "/long-header";
+    ASSERT_TRUE(c.Run(rqGet));
+    ASSERT_EQ(c.http.ResponseHeader().size(), 3u);
+    const std::string& cut = c.http.ResponseHeader()[1];
+    EXPECT_EQ(cut.substr(0, 9), "X-Long: L");
+    EXPECT_LE(cut.size(), HttpReceiveBuffer::kCapacity);
+    EXPECT_EQ(c.http.ResponseHeader()[2], "Content-Length: 5");
+  }
+  {
+    Client c;
+    c.http.URL = kRaw + "/range";
+    c.http.ContentRangeBegin = "10";
+    ASSERT_TRUE(c.Run(rqGet));
+    EXPECT_EQ(c.http.ContentRangeBegin, "10");
+    EXPECT_EQ(c.http.ContentRangeEnd, "19");
+    EXPECT_EQ(c.http.AcceptRanges(), "bytes");
+  }
+  {
+    Client c;
+    std::string cookie;
+    c.http.OnCookie = [&](TObject*, const std::string& data, bool& accept) {
+      cookie = data;
+      EXPECT_TRUE(accept);
+    };
+    c.http.URL = kRaw + "/cookie";
+    ASSERT_TRUE(c.Run(rqGet));
+    EXPECT_EQ(cookie, "session=abc; path=/");
+  }
+  {
+    Client c;
+    c.http.URL = kRaw + "/bad-status";
+    ASSERT_TRUE(c.Run(rqGet));
+    EXPECT_EQ(c.http.ResponseReason(), "Invalid status line: HTTP/1.1 2x0 Odd");
+    EXPECT_EQ(c.http.State(), hsReady);
+  }
+  {  // an HTML answer for a program name gets the extension htm
+    Client c;
+    c.http.URL = kNginx + "/dir/";
+    ASSERT_TRUE(c.Run(rqGet));
+    EXPECT_EQ(c.http.DocName(), "document.htm");
+  }
+}
+
+TEST(THttpCli, RequestHeaderAsSent) {
+  Client c;
+  c.http.URL = kRaw + "/echo?x=1";
+  c.http.NoCache = true;
+  c.http.Cookie = "c=1";
+  c.http.ModifiedSince = 38718.37850694444;  // 2006-01-01 09:05:03
+  c.http.OnBeforeHeaderSend = [](TObject*, const std::string& method,
+                                 std::vector<std::string>& headers) {
+    EXPECT_EQ(method, "GET");
+    headers.push_back("X-Added: 1");
+  };
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.doc.Bytes(),
+            "GET /echo?x=1 HTTP/1.0\r\n"
+            "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+            "User-Agent: Mozilla/4.0 (compatible; HttpCli)\r\n"
+            "Host: 127.0.0.1\r\n"
+            "Pragma: no-cache\r\n"
+            "If-Modified-Since: Sun, 01 Jan 2006 09:05:03 GMT\r\n"
+            "Cookie: c=1\r\n"
+            "X-Added: 1\r\n\r\n");
+  EXPECT_EQ(c.http.DocName(), "echo");
+}
+
+TEST(THttpCli, PostBodyReachesTheServer) {
+  Client c;
+  TMemoryStream body(std::string(20000, 'q') + "end");
+  body.SetPosition(3);  // sent from its position on
+  c.http.SendStream = &body;
+  c.http.URL = kRaw + "/echo";
+  std::int64_t sent = 0;
+  c.http.OnSendData = [&](TObject*, const void*, std::int32_t len) { sent += len; };
+  ASSERT_TRUE(c.Run(rqPost));
+  EXPECT_EQ(sent, 20000);
+  const std::string& echo = c.doc.Bytes();
+  EXPECT_NE(echo.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
+  EXPECT_NE(echo.find("Content-Length: 20000\r\n"), std::string::npos);
+  ASSERT_GE(echo.size(), 20000u);
+  EXPECT_EQ(echo.substr(echo.size() - 20000), std::string(19997, 'q') + "end");
+}
+
+TEST(THttpCli, Relocations) {
+  struct Case {
+    std::string url;
+    THttpRequest rq;
+    std::string body;
+    std::string location;
+    int location_changes;
+  };
+  const std::string index = "<html>index</html>\n";
+  const Case cases[] = {
+      // kept-alive connection
+      {kNginx + "/redirect", rqGet, SmallDocument(), kNginx + "/small.txt", 1},
+      {kNginx + "/redirect-absolute", rqGet, "<html><body>page</body></html>\n",
+       kNginx + "/page.html", 1},
+      {kNginx + "/redirect-relative", rqGet, index, kNginx + "/dir/", 1},
+      // HTTP/1.0 server that closes: a new connection
+      {kPyHttp + "/dir", rqGet, index, kPyHttp + "/dir/", 1},
+      // a HEAD answered by a relocation has no body, on a connection that may stay open
+      {kNginx + "/redirect", rqHead, "", kNginx + "/small.txt", 1},
+      // a bodiless relocation on a connection the server closes without saying so
+      {kRaw + "/moved-empty", rqGet, std::string(0x1A, 'a') + std::string(0x10, 'b'),
+       kRaw + "/chunked", 1},
+  };
+  for (const Case& k : cases) {
+    for (const char* ver : {"1.0", "1.1"}) {
+      Client c;
+      c.http.SetRequestVer(ver);
+      int changes = 0;
+      c.http.OnLocationChange = [&](TObject*) { ++changes; };
+      c.http.URL = k.url;
+      ASSERT_TRUE(c.Run(k.rq)) << k.url;
+      EXPECT_EQ(c.http.ResponseStatus(), 200) << k.url << " " << ver;
+      EXPECT_EQ(c.doc.Bytes(), k.body) << k.url << " " << ver;
+      EXPECT_EQ(c.http.Location(), k.location) << k.url << " " << ver;
+      EXPECT_EQ(changes, k.location_changes) << k.url << " " << ver;
+      EXPECT_EQ(c.done, 1);
+    }
+  }
+}
+
+TEST(THttpCli, PostAnsweredByRelocationIsRepeatedAsGet) {
+  Client c;
+  TMemoryStream body("a=1&b=2");
+  c.http.SendStream = &body;
+  c.http.SetRequestVer("1.1");
+  c.http.URL = kNginx + "/post-target";
+  std::vector<std::string> request_lines;
+  c.http.OnCommand = [&](TObject*, std::string& s) {
+    if (s.find(" HTTP/") != std::string::npos) request_lines.push_back(s);
+  };
+  ASSERT_TRUE(c.Run(rqPost));
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.doc.Bytes(), SmallDocument());
+  const std::vector<std::string> expected = {"POST /post-target HTTP/1.1",
+                                             "GET /small.txt HTTP/1.1"};
+  EXPECT_EQ(request_lines, expected);
+}
+
+TEST(THttpCli, RelocationLoopStopsAtTheLimit) {
+  Client c;
+  c.http.SetRequestVer("1.1");
+  int changes = 0;
+  c.http.OnLocationChange = [&](TObject*) { ++changes; };
+  c.http.URL = kNginx + "/loop";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(changes, kMaxRelocations);
+  EXPECT_EQ(c.http.ResponseStatus(), 302);
+  EXPECT_EQ(c.http.Location(), kNginx + "/loop");
+  EXPECT_NE(c.http.ResponseReason().find("limit of 20"), std::string::npos)
+      << c.http.ResponseReason();
+  // The 302's own body is what the document holds.
+  EXPECT_NE(c.doc.Bytes().find("302"), std::string::npos);
+}
+
+TEST(THttpCli, RefusedConnection) {
+  Client c;
+  c.http.URL = kNobody + "/x";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.http.ResponseStatus(), 404);
+  EXPECT_EQ(c.http.ResponseReason(), "Connection refused (Error #10061)");
+  EXPECT_EQ(c.last_error, 10061);
+  try {
+    c.http.Get();
+    ADD_FAILURE();
+  } catch (const EHttpException& e) {
+    EXPECT_STREQ(e.what(), "Connection refused (Error #10061)");
+    EXPECT_EQ(e.ErrorCode(), 404);
+  }
+}
+
+TEST(THttpCli, BasicAuthentication) {
+  struct Case {
+    std::string url;
+    std::string user, password;
+    THttpCliOptions options;
+    int status;
+    int requests;  // request lines sent
+  };
+  const Case cases[] = {
+      {kRaw + "/basic", "alice", "s3cret", 0, 200, 2},
+      {kRaw + "/basic", "alice", "wrong", 0, 401, 2},
+      {kRaw + "/basic", "alice", "s3cret", httpoNoBasicAuth, 401, 1},
+      {kRaw + "/basic", "", "", 0, 401, 1},
+      {kNginx + "/private/secret.txt", "alice", "s3cret", 0, 200, 2},
+      {"http://alice:s3cret@127.0.0.1:21400/private/secret.txt", "", "", 0, 200, 2},
+  };
+  for (const Case& k : cases) {
+    for (const char* ver : {"1.0", "1.1"}) {
+      Client c;
+      c.http.SetRequestVer(ver);
+      c.http.URL = k.url;
+      c.http.Username = k.user;
+      c.http.Password = k.password;
+      c.http.Options = k.options;
+      int requests = 0;
+      c.http.OnRequestHeaderBegin = [&](TObject*) { ++requests; };
+      ASSERT_TRUE(c.Run(rqGet)) << k.url;
+      EXPECT_EQ(c.http.ResponseStatus(), k.status) << k.url << " " << k.user << k.password;
+      EXPECT_EQ(requests, k.requests) << k.url << " " << k.user << k.password;
+      EXPECT_EQ(c.done, 1);
+      if (k.status == 200) {
+        EXPECT_TRUE(c.doc.Bytes() == "welcome" || c.doc.Bytes() == "secret document\n")
+            << c.doc.Bytes();
+      }
+    }
+  }
+}
+
+TEST(THttpCli, NtlmCheckedByTheServer) {
+  struct Case {
+    const char* password;
+    int status;
+  };
+  for (const Case& k : {Case{"s3cret", 200}, Case{"wrong", 401}}) {
+    for (const char* ver : {"1.0", "1.1"}) {
+      Client c;
+      c.http.SetRequestVer(ver);
+      c.http.URL = kNtlm + "/doc";
+      c.http.Username = "alice";
+      c.http.Password = k.password;
+      ASSERT_TRUE(c.Run(rqGet));
+      EXPECT_EQ(c.http.ResponseStatus(), k.status) << k.password << " " << ver;
+      if (k.status == 200) {
+        EXPECT_EQ(c.doc.Bytes(), "NTLM accepted for alice");
+      }
+    }
+  }
+}
+
+// A POST to a server that demands NTLM: the negotiate message goes with "Content-Length: 0"
+// and no body, the authenticate message with the whole body again.
+TEST(THttpCli, NtlmPostSendsItsBodyWithTheAuthenticateMessage) {
+  for (const char* ver : {"1.0", "1.1"}) {
+    Client c;
+    c.http.SetRequestVer(ver);
+    c.http.URL = kNtlm + "/form";
+    c.http.Username = "alice";
+    c.http.Password = "s3cret";
+    TMemoryStream body("a=1&b=2");
+    c.http.SendStream = &body;
+    std::vector<std::string> lengths;
+    c.http.OnCommand = [&](TObject*, std::string& s) {
+      if (s.rfind("Content-Length: ", 0) == 0) lengths.push_back(s.substr(16));
+    };
+    std::string sent;
+    c.http.OnSendData = [&](TObject*, const void* data, std::int32_t len) {
+      sent.append(static_cast<const char*>(data), static_cast<std::size_t>(len));
+    };
+    ASSERT_TRUE(c.Run(rqPost)) << ver;
+    EXPECT_EQ(c.http.ResponseStatus(), 200) << ver;
+    EXPECT_EQ(c.doc.Bytes(), "NTLM accepted for alice, POST a=1&b=2") << ver;
+    const std::vector<std::string> expected = {"7", "0", "7"};
+    EXPECT_EQ(lengths, expected) << ver;
+    EXPECT_EQ(sent, "a=1&b=2a=1&b=2") << ver;
+  }
+}
+
+TEST(THttpCli, ThroughProxies) {
+  struct Case {
+    std::string proxy;
+    std::string user, password;
+    THttpCliOptions options;
+    int status;
+  };
+  const Case cases[] = {
+      {kTinyproxy, "proxy", "pw", 0, 200},
+      {kTinyproxy, "proxy", "bad", 0, 401},  // tinyproxy refuses with 401, not 407
+      {kTinyproxy, "", "", 0, 407},
+      {kSquid, "proxy", "pw", 0, 200},                // NTLM preferred
+      {kSquid, "proxy", "pw", httpoNoNTLMAuth, 200},  // Basic
+      {kSquid, "proxy", "bad", httpoNoNTLMAuth, 407},
+      {"http://" + kSquid, "proxy", "pw", 0, 200},
+  };
+  for (const Case& k : cases) {
+    for (const char* ver : {"1.0", "1.1"}) {
+      Client c;
+      c.http.SetRequestVer(ver);
+      c.http.Proxy = k.proxy;
+      c.http.ProxyUsername = k.user;
+      c.http.ProxyPassword = k.password;
+      c.http.Options = k.options;
+      c.http.URL = kNginx + "/small.txt";
+      ASSERT_TRUE(c.Run(rqGet, 30000)) << k.proxy;
+      EXPECT_EQ(c.http.ResponseStatus(), k.status)
+          << k.proxy << " " << k.user << ":" << k.password << " " << int(k.options) << " " << ver;
+      if (k.status == 200) {
+        EXPECT_EQ(c.doc.Bytes(), SmallDocument());
+      }
+    }
+  }
+}
+
+TEST(THttpCli, AbortDuringLookupAndTransfer) {
+  for (const std::string& url : {std::string("http://localhost:21402/slow"), kRaw + "/slow"}) {
+    Client c;
+    c.http.URL = url;
+    c.http.StartRequest(rqGet);
+    if (url.find("localhost") == std::string::npos) {
+      ASSERT_TRUE(PumpUntil([&] { return c.http.ReceivedBytes() > 0; }));
+    } else {
+      ASSERT_EQ(c.http.State(), hsDnsLookup);
+    }
+    c.http.Abort();
+    ASSERT_TRUE(PumpUntil([&] { return c.done > 0; }));
+    PumpFor(200);
+    EXPECT_EQ(c.done, 1) << url;
+    EXPECT_EQ(c.last_error, 3) << url;
+    EXPECT_EQ(c.http.ResponseStatus(), 404);
+    EXPECT_EQ(c.http.ResponseReason(), "Connection aborted on request");
+    EXPECT_EQ(c.http.State(), hsReady);
+    // The client is usable again.
+    c.http.URL = kNginx + "/small.txt";
+    c.doc.SetSize(0);
+    ASSERT_TRUE(c.Run(rqGet));
+    EXPECT_EQ(c.doc.Bytes(), SmallDocument());
+  }
+}
+
+// gzip with chunked transfer from nginx: the chunks are taken off, the gzip stays.
+TEST(THttpCli, GzipChunkedFromNginx) {
+  Client c;
+  c.http.SetRequestVer("1.1");
+  c.http.OnBeforeHeaderSend = [](TObject*, const std::string&, std::vector<std::string>& h) {
+    h.push_back("Accept-Encoding: gzip");
+  };
+  c.http.URL = kNginx + "/gz/small.txt";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.http.TransferEncoding(), "chunked");
+  const std::string& gz = c.doc.Bytes();
+  ASSERT_GT(gz.size(), 18u);
+  EXPECT_EQ(gz.substr(0, 2), "\x1f\x8b");
+  // The gzip trailer: CRC-32 and size of the original document.
+  const std::string small = SmallDocument();
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char byte : small) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+  }
+  crc = ~crc;
+  const auto le32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(gz[at + k]);
+    return v;
+  };
+  EXPECT_EQ(le32(gz.size() - 8), crc);
+  EXPECT_EQ(le32(gz.size() - 4), small.size());
+}
+
+TEST(THttpCli, PutToNginx) {
+  Client c;
+  TMemoryStream body("put body\n");
+  c.http.SendStream = &body;
+  c.http.URL = kNginx + "/put/new.txt";
+  ASSERT_TRUE(c.Run(rqPut));
+  EXPECT_TRUE(c.http.ResponseStatus() == 201 || c.http.ResponseStatus() == 204)
+      << c.http.ResponseStatus();
+  c.doc.SetSize(0);
+  c.http.URL = kNginx + "/put/new.txt";
+  c.http.Get();
+  EXPECT_EQ(c.doc.Bytes(), "put body\n");
+}
+
+}  // namespace
+
+namespace {
+
+// https through an HTTP proxy: the client asks for a tunnel and hands the proxy's answer lines
+// to OnDataPush; without TLS it goes no further by itself. (tinyproxy refuses the tunnel without
+// credentials and closes, which ends the request.)
+TEST(THttpCli, ConnectThroughProxyForHttps) {
+  Client c;
+  c.http.Proxy = kTinyproxy;
+  c.http.URL = "https://127.0.0.1:21400/small.txt";
+  std::vector<std::string> sent, pushed;
+  c.http.OnCommand = [&](TObject*, std::string& s) { sent.push_back(s); };
+  c.http.OnDataPush = [&](TObject*, std::uint16_t) { pushed.push_back(c.http.DataPushLine()); };
+  c.http.StartRequest(rqGet);
+  std::vector<THttpState> states;
+  c.http.OnStateChange = [&](TObject*) { states.push_back(c.http.State()); };
+  ASSERT_TRUE(PumpUntil([&] { return c.done == 1; }));
+  const std::vector<std::string> expected = {"CONNECT 127.0.0.1:21400 HTTP/1.0", ""};
+  EXPECT_EQ(sent, expected);
+  ASSERT_FALSE(pushed.empty());
+  EXPECT_EQ(pushed.front().substr(0, 13), "HTTP/1.0 407 ");
+  EXPECT_NE(std::find(states.begin(), states.end(), hsWaitingProxyConnect), states.end());
+  EXPECT_EQ(c.http.State(), hsReady);
+  EXPECT_TRUE(c.doc.Bytes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A document stream that takes only so many bytes, as a full disk would.
+class FullStream : public TMemoryStream {
+ public:
+  explicit FullStream(std::int64_t room) : room_(room) {}
+  std::int32_t Write(const void* buffer, std::int32_t count) override {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, room_ - Size()));
+    return TMemoryStream::Write(buffer, std::max(n, 0));
+  }
+
+ private:
+  std::int64_t room_;
+};
+
+// A document that cannot be stored, or a handler that fails, ends the request as a failure
+// instead of letting it look complete.
+TEST(THttpCli, FailedWriteOrHandlerEndsTheRequest) {
+  for (bool handler_fails : {false, true}) {
+    Client c;
+    FullStream full(100000);
+    if (handler_fails) {
+      c.http.OnDocData = [](TObject*, const void*, std::int32_t) {
+        throw QuorvelError("handler gave up");
+      };
+    } else {
+      c.http.DocStream = &full;
+    }
+    c.http.URL = kNginx + "/big.bin";
+    ASSERT_TRUE(c.Run(rqGet));
+    PumpFor(200);
+    EXPECT_EQ(c.done, 1);
+    EXPECT_EQ(c.http.ResponseStatus(), 404);
+    EXPECT_EQ(c.http.ResponseReason(),
+              handler_fails ? "handler gave up" : "The document could not be written");
+    EXPECT_EQ(c.http.State(), hsReady);
+    try {
+      c.http.Get();
+      ADD_FAILURE();
+    } catch (const EHttpException& e) {
+      EXPECT_EQ(e.ErrorCode(), 404);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With MultiThreaded on, the client may live in a worker thread that has no message loop of
+// its own: the synchronous wait dispatches the thread's messages itself. The main thread
+// dispatches nothing meanwhile.
+TEST(THttpCli, SynchronousRequestsInAWorkerThread) {
+  struct Work {
+    std::string trickle, big;
+    int status = 0;
+    std::string error;
+    double cpu_seconds = 0, wall_seconds = 0;
+  } work;
+  const auto run = [](LPVOID parameter) -> DWORD {
+    auto& w = *static_cast<Work*>(parameter);
+    try {
+      THttpCli http;
+      http.SetMultiThreaded(true);
+      TMemoryStream doc;
+      http.DocStream = &doc;
+      http.URL = kRaw + "/trickle";  // about a second of waiting
+      const DWORD start = GetTickCount();
+      http.Get();
+      w.wall_seconds = (GetTickCount() - start) / 1000.0;
+      FILETIME created, ended, kernel, user;
+      GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+      const auto seconds = [](const FILETIME& t) {
+        return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7;
+      };
+      w.cpu_seconds = seconds(kernel) + seconds(user);
+      w.trickle = doc.Bytes();
+      doc.SetSize(0);
+      http.URL = kNginx + "/big.bin";
+      http.Get();
+      w.big = doc.Bytes();
+      w.status = http.ResponseStatus();
+    } catch (const std::exception& e) {
+      w.error = e.what();
+    }
+    return 0;
+  };
+  HANDLE thread = CreateThread(nullptr, 0, run, &work, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  const DWORD waited = WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+  ASSERT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(work.error, "");
+  EXPECT_EQ(work.trickle, std::string(10000, 'p'));
+  EXPECT_TRUE(work.big == BigDocument(1'000'003)) << work.big.size();
+  EXPECT_EQ(work.status, 200);
+  // The wait sleeps until a message comes: a wait that spins on its time slice took 0.60 s of
+  // the thread's processor time for this second of waiting, this one 0.04 s.
+  EXPECT_LT(work.cpu_seconds, work.wall_seconds / 4)
+      << work.cpu_seconds << " s CPU over " << work.wall_seconds << " s";
+}
+
+}  // namespace

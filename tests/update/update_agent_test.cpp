@@ -1,0 +1,522 @@
+// The update agent's whole sequence over a scripted server and an in-memory machine: status
+// codes, log lines, which files are left, what is downloaded and what is started.
+#include "update/update_agent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_update_seams.h"
+#include "settings/md5.h"
+#include "update/swap_script.h"
+
+namespace {
+
+constexpr const char* kExeDir = "C:\\Program Files\\Quorvel\\";
+constexpr const char* kInfoUrl = "http://update.example/software/zarnik/v2.0.0/update.zud";
+constexpr const char* kNewUrl = "http://update.example/software/zarnik/Quorvel-2.0.1.0.exe";
+const std::string kNewProgram =
+    std::string("MZ new program \0\x01\x02", 19) + std::string(5000, 'q');
+
+std::string Info(const std::string& ver, const std::string& url, const std::string& hash) {
+  std::string text = "[UpDate]\r\n";
+  if (!ver.empty()) text += "Ver=" + ver + "\r\n";
+  if (!url.empty()) text += "Url=" + url + "\r\n";
+  if (!hash.empty()) text += "Hash=" + hash + "\r\n";
+  return text;
+}
+
+std::string NewHash() { return Md5ToHex(Md5OfString(kNewProgram)); }
+
+class ZUpdateTest : public ::testing::Test {
+ public:
+  ZUpdateTest() { Reset(); }
+
+  // A fresh machine, server and agent.
+  void Reset() {
+    agent_.reset();
+    platform_ = FakeUpdatePlatform();
+    server_.clear();
+    log_.clear();
+    confirmed_.clear();
+    answer_yes_ = true;
+    auto http = std::make_unique<FakeHttp>(server_);
+    http_ = http.get();
+    agent_ = std::make_unique<ZUpdate>(platform_, std::move(http));
+    agent_->InfoURL = kInfoUrl;
+    agent_->CurrentVer = "2.0.0.134";
+    agent_->OnLog = [this](ZUpdate& sender, const std::string& line) {
+      EXPECT_EQ(&sender, agent_.get());
+      log_.push_back(line);
+    };
+    agent_->OnConfirmDL = [this](ZUpdate&, const std::string& new_ver, bool& do_dl) {
+      EXPECT_TRUE(do_dl);
+      confirmed_.push_back(new_ver);
+      do_dl = answer_yes_;
+    };
+    server_[kNewUrl].body = kNewProgram;
+    ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+  }
+
+  void ServeInfo(const std::string& text) { server_[kInfoUrl].body = text; }
+  FakeResource& InfoResource() { return server_[kInfoUrl]; }
+  FakeResource& ProgramResource() { return server_[kNewUrl]; }
+  void SetCurrent(const std::string& ver) { agent_->CurrentVer = ver; }
+  void AnswerNo() { answer_yes_ = false; }
+  void FailScript() { platform_.script_write_fails = true; }
+
+  int GetCount(const std::string& url) const {
+    return static_cast<int>(
+        std::count(http_->requests_.begin(), http_->requests_.end(), "GET " + url));
+  }
+  bool HasFile(const std::string& name) const {
+    return platform_.files.count(std::string(kExeDir) + name) != 0;
+  }
+
+ protected:
+  std::map<std::string, FakeResource> server_;
+  FakeUpdatePlatform platform_;
+  FakeHttp* http_ = nullptr;
+  std::unique_ptr<ZUpdate> agent_;
+  std::vector<std::string> log_;
+  std::vector<std::string> confirmed_;
+  bool answer_yes_ = true;
+};
+
+TEST(ZUpdateConstruction, RemovesLeftoversAndSetsTheRequestHeaders) {
+  FakeUpdatePlatform platform;
+  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "Quorvel.ini"}) {
+    platform.files[std::string(kExeDir) + name] = "x";
+  }
+  std::map<std::string, FakeResource> server;
+  auto http = std::make_unique<FakeHttp>(server);
+  FakeHttp& client = *http;
+  ZUpdate agent(platform, std::move(http));
+
+  EXPECT_EQ(platform.deleted, (std::vector<std::string>{std::string(kExeDir) + "temp.zda",
+                                                        std::string(kExeDir) + "temp.bin",
+                                                        std::string(kExeDir) + "update.vbs"}));
+  EXPECT_EQ(platform.files.size(), 1u);  // the INI file stays
+  EXPECT_EQ(client.settings_.agent, "Mozilla/4.0 (compatible; ZUpdate)");
+  EXPECT_EQ(client.settings_.accept_language, "ja");
+  EXPECT_TRUE(client.settings_.no_cache);
+  EXPECT_EQ(agent.InfoURL, "");
+  EXPECT_FALSE(agent.AutoVerSet);
+  EXPECT_TRUE(client.requests_.empty());
+}
+
+TEST_F(ZUpdateTest, SuccessfulRunDownloadsChecksWritesAndStartsTheScriptThenEnds) {
+  std::vector<std::pair<int, int>> progress;
+  agent_->OnProgress = [&](ZUpdate&, std::int32_t size, std::int32_t received) {
+    progress.emplace_back(size, received);
+  };
+
+  EXPECT_EQ(agent_->RunUpdate(), kUpdateOk);
+
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{
+                std::string("アップデート情報パス：") + kInfoUrl, "サーバから取得します",
+                "正常に取得できました。", "現在のバージョン：2.0.0.134",
+                "新しいバージョン：2.0.1.0", "バージョンアップされています！",
+                "最新バージョンを取得します！", "サーバから取得します", "正常に取得できました。"}));
+  EXPECT_EQ(confirmed_, std::vector<std::string>{"2.0.1.0"});
+  EXPECT_EQ(http_->requests_, (std::vector<std::string>{
+                                  std::string("HEAD ") + kInfoUrl, std::string("GET ") + kInfoUrl,
+                                  std::string("HEAD ") + kNewUrl, std::string("GET ") + kNewUrl}));
+  EXPECT_FALSE(HasFile("temp.zda"));
+  EXPECT_EQ(platform_.files[std::string(kExeDir) + "temp.bin"], kNewProgram);
+  const std::string script = std::string(kExeDir) + "update.vbs";
+  EXPECT_EQ(platform_.files[script],
+            SwapScriptText(std::string(kExeDir) + "temp.bin", platform_.exe_path));
+  EXPECT_EQ(platform_.shell_opened, std::vector<std::string>{script + "|" + std::string(kExeDir)});
+  EXPECT_EQ(platform_.terminate_calls, 1);
+  EXPECT_EQ(platform_.open_files, 0);
+
+  // Progress only for the program, never for the info file; every piece reported with the
+  // HEAD request's length, ending at the whole size.
+  const int size = static_cast<int>(kNewProgram.size());
+  ASSERT_EQ(progress.size(), 6u);
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_EQ(progress[i].first, size);
+    EXPECT_EQ(progress[i].second, std::min<int>(size, 1000 * static_cast<int>(i + 1)));
+  }
+}
+
+// One row per way the run can end early: the status, every log line, and whether the program
+// was fetched.
+struct EarlyEnd {
+  const char* name;
+  std::function<void(ZUpdateTest&)> arrange;
+  int status;
+  std::vector<std::string> log_after_info_path;
+  bool program_fetched;
+  bool partial_info_left = false;  // a failed GET leaves what it got until the next start
+};
+
+class ZUpdateEarlyEnd : public ZUpdateTest, public ::testing::WithParamInterface<int> {
+ public:
+  static const std::vector<EarlyEnd>& Cases();
+};
+
+const std::vector<std::string> kInfoFailed = {
+    "ヘッダ情報の取得失敗", "アップデート情報を取得できませんでした",
+    "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"};
+
+std::vector<std::string> Then(std::vector<std::string> first,
+                              const std::vector<std::string>& rest) {
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
+}
+
+const std::vector<std::string> kInfoRead = {"サーバから取得します", "正常に取得できました。",
+                                            "現在のバージョン：2.0.0.134"};
+
+const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
+  static const std::vector<EarlyEnd> cases = {
+      {"RefusedConnection",
+       [](ZUpdateTest& t) {
+         auto& r = t.InfoResource();
+         r.head_http_error = true;
+         r.status = 404;
+         r.reason = "Connection refused (Error #10061)";
+       },
+       kUpdateNoConnection,
+       Then({"エラー : 404 と Connection refused (Error #10061)"}, kInfoFailed), false},
+      {"NotFound",
+       [](ZUpdateTest& t) {
+         auto& r = t.InfoResource();
+         r.head_http_error = true;
+         r.status = 404;
+         r.reason = "Not Found";
+       },
+       kUpdateInfoFailed, Then({"エラー : 404 と Not Found"}, kInfoFailed), false},
+      {"OtherConnectionFailure",
+       [](ZUpdateTest& t) {
+         auto& r = t.InfoResource();
+         r.head_http_error = true;
+         r.status = 404;
+         r.reason = "Connection timed out (Error #10060)";
+       },
+       kUpdateInfoFailed,
+       Then({"エラー : 404 と Connection timed out (Error #10060)"}, kInfoFailed), false},
+      {"HeadThrowsSomethingElse", [](ZUpdateTest& t) { t.InfoResource().head_throws = true; },
+       kUpdateError, Then({"エラー : 原因不明"}, kInfoFailed), false},
+      {"HeadWithoutContentLength",
+       [](ZUpdateTest& t) {
+         t.InfoResource().head_header = {"HTTP/1.0 200 OK", "Content-Type: text/plain"};
+       },
+       kUpdateError, Then({"ファイルサイズが取得できませんでした"}, kInfoFailed), false},
+      {"LowerCaseContentLengthIsNotRecognised",
+       [](ZUpdateTest& t) {
+         t.InfoResource().head_header = {"HTTP/1.0 200 OK", "content-length: 60"};
+       },
+       kUpdateError, Then({"ファイルサイズが取得できませんでした"}, kInfoFailed), false},
+      {"ZeroContentLength",
+       [](ZUpdateTest& t) {
+         t.InfoResource().head_header = {"HTTP/1.0 200 OK", "Content-Length: 0"};
+       },
+       kUpdateError, Then({"ファイルサイズが取得できませんでした"}, kInfoFailed), false},
+      {"NonNumericLengthCountsAsOneSoTheSizesDiffer",
+       [](ZUpdateTest& t) {
+         auto& r = t.InfoResource();
+         r.body = Info("2.0.1.0", kNewUrl, NewHash());
+         r.head_header = {"HTTP/1.0 200 OK", "Content-Length: sixty"};
+       },
+       kUpdateError,
+       {"サーバから取得します", "アップデート情報を取得できませんでした",
+        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
+       false,
+       true},
+      {"InfoCutShort",
+       [](ZUpdateTest& t) {
+         auto& r = t.InfoResource();
+         r.body = Info("2.0.1.0", kNewUrl, NewHash());
+         r.deliver = 10;
+       },
+       kUpdateError,
+       {"サーバから取得します", "アップデート情報を取得できませんでした",
+        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
+       false,
+       true},
+      {"GetAnsweredWithServerError",
+       [](ZUpdateTest& t) {
+         auto& r = t.InfoResource();
+         r.body = Info("2.0.1.0", kNewUrl, NewHash());
+         r.get_http_error = true;
+       },
+       kUpdateError,
+       {"サーバから取得します", "エラー : 500 Internal Server Error",
+        "アップデート情報を取得できませんでした", "アップデート情報ファイルの取得に失敗",
+        "更新しなくていいのでしません"},
+       false,
+       true},
+      {"SameVersion", [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.0.134", kNewUrl, NewHash())); },
+       kUpdateUpToDate,
+       Then(kInfoRead, {"新しいバージョン：2.0.0.134", "現在のバージョンが最新です！",
+                        "更新しなくていいのでしません"}),
+       false},
+      {"VersionDiffersOnlyInCaseIsNew",
+       [](ZUpdateTest& t) {
+         auto& self = t;
+         self.SetCurrent("2.0.0.134a");
+         self.ServeInfo(Info("2.0.0.134A", kNewUrl, NewHash()));
+         self.AnswerNo();
+       },
+       kUpdateNewVersion,
+       {"サーバから取得します", "正常に取得できました。", "現在のバージョン：2.0.0.134a",
+        "新しいバージョン：2.0.0.134A", "バージョンアップされています！",
+        "最新バージョンがリリースされています！"},
+       false},
+      {"UserSaysNo",
+       [](ZUpdateTest& t) {
+         auto& self = t;
+         self.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+         self.AnswerNo();
+       },
+       kUpdateNewVersion,
+       Then(kInfoRead, {"新しいバージョン：2.0.1.0", "バージョンアップされています！",
+                        "最新バージョンがリリースされています！"}),
+       false},
+      {"MissingVer",
+       [](ZUpdateTest& t) { t.ServeInfo(Info("", kNewUrl, NewHash())); },
+       kUpdateInfoFailed,
+       {"サーバから取得します", "正常に取得できました。", "VerStr 読み込み失敗",
+        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
+       false},
+      {"MissingUrl",
+       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.1.0", "", NewHash())); },
+       kUpdateInfoFailed,
+       {"サーバから取得します", "正常に取得できました。", "UrlStr 読み込み失敗",
+        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
+       false},
+      {"MissingHash",
+       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.1.0", kNewUrl, "")); },
+       kUpdateInfoFailed,
+       {"サーバから取得します", "正常に取得できました。", "Hash 読み込み失敗",
+        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
+       false},
+      {"WrongSection",
+       [](ZUpdateTest& t) { t.ServeInfo("[Update2]\r\nVer=2.0.1.0\r\n"); },
+       kUpdateInfoFailed,
+       {"サーバから取得します", "正常に取得できました。", "VerStr 読み込み失敗",
+        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
+       false},
+  };
+  return cases;
+}
+
+}  // namespace
+
+// Cases that download the program and then fail; kept apart since they also look at temp.bin.
+struct ProgramFailure {
+  const char* name;
+  std::function<void(ZUpdateTest&)> arrange;
+  int status;
+  std::vector<std::string> log_tail;  // after "最新バージョンを取得します！"
+  bool temp_bin_left;
+};
+
+namespace {
+
+const std::vector<std::string> kUntilDownload = {
+    "サーバから取得します",      "正常に取得できました。",         "現在のバージョン：2.0.0.134",
+    "新しいバージョン：2.0.1.0", "バージョンアップされています！", "最新バージョンを取得します！"};
+
+const ProgramFailure kProgramFailures[] = {
+    {"UpperCaseHash",
+     [](ZUpdateTest& t) {
+       std::string hash = NewHash();
+       for (char& c : hash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+       t.ServeInfo(Info("2.0.1.0", kNewUrl, hash));
+     },
+     kUpdateBadData,
+     {"サーバから取得します", "正常に取得できました。",
+      "最新版プログラムの取得に失敗(データが破損しています)"},
+     false},
+    {"DamagedProgram",
+     [](ZUpdateTest& t) {
+       t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+       t.ProgramResource().body = kNewProgram.substr(0, 4000) + "X" + kNewProgram.substr(4001);
+     },
+     kUpdateBadData,
+     {"サーバから取得します", "正常に取得できました。",
+      "最新版プログラムの取得に失敗(データが破損しています)"},
+     false},
+    {"ProgramCutShortStaysOnDisk",
+     [](ZUpdateTest& t) {
+       t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+       t.ProgramResource().deliver = 2500;
+     },
+     kUpdateError,
+     {"サーバから取得します", "最新版プログラムの取得に失敗"},
+     true},
+    {"ProgramMissingOnServer",
+     [](ZUpdateTest& t) {
+       t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+       t.ProgramResource().head_http_error = true;
+       t.ProgramResource().status = 404;
+       t.ProgramResource().reason = "Not Found";
+     },
+     kUpdateInfoFailed,
+     {"エラー : 404 と Not Found", "ヘッダ情報の取得失敗", "最新版プログラムの取得に失敗"},
+     false},
+    {"ScriptCannotBeWritten",
+     [](ZUpdateTest& t) {
+       t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+       t.FailScript();
+     },
+     kUpdateScriptFailed,
+     {"サーバから取得します", "正常に取得できました。", "アップデートファイルの作成に失敗"},
+     false},
+};
+
+}  // namespace
+
+TEST_P(ZUpdateEarlyEnd, StatusLogAndNothingStarted) {
+  const EarlyEnd& c = Cases()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(c.name);
+  c.arrange(*this);
+
+  EXPECT_EQ(agent_->RunUpdate(), c.status);
+
+  EXPECT_EQ(log_, Then({std::string("アップデート情報パス：") + kInfoUrl}, c.log_after_info_path));
+  EXPECT_EQ(GetCount(kNewUrl), c.program_fetched ? 1 : 0);
+  EXPECT_EQ(HasFile("temp.zda"), c.partial_info_left);
+  EXPECT_FALSE(HasFile("temp.bin"));
+  EXPECT_FALSE(HasFile("update.vbs"));
+  EXPECT_TRUE(platform_.shell_opened.empty());
+  EXPECT_EQ(platform_.terminate_calls, 0);
+  EXPECT_EQ(platform_.open_files, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCases, ZUpdateEarlyEnd,
+                         ::testing::Range(0, static_cast<int>(ZUpdateEarlyEnd::Cases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(
+                               ZUpdateEarlyEnd::Cases()[static_cast<std::size_t>(info.param)].name);
+                         });
+
+TEST_F(ZUpdateTest, ProgramFailures) {
+  for (const ProgramFailure& c : kProgramFailures) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    c.arrange(*this);
+
+    EXPECT_EQ(agent_->RunUpdate(), c.status);
+
+    EXPECT_EQ(log_, Then(Then({std::string("アップデート情報パス：") + kInfoUrl}, kUntilDownload),
+                         c.log_tail));
+    EXPECT_EQ(HasFile("temp.bin"), c.temp_bin_left);
+    EXPECT_FALSE(HasFile("update.vbs"));
+    EXPECT_TRUE(platform_.shell_opened.empty());
+    EXPECT_EQ(platform_.terminate_calls, 0);
+    EXPECT_EQ(platform_.open_files, 0);
+  }
+}
+
+TEST_F(ZUpdateTest, MissingKeyLeavesNoInfoBehind) {
+  ServeInfo(Info("2.0.1.0", kNewUrl, ""));
+  EXPECT_EQ(agent_->FetchInfo(), kUpdateInfoFailed);
+  EXPECT_EQ(agent_->Ver(), "");
+  EXPECT_EQ(agent_->Url(), "");
+  EXPECT_EQ(agent_->HashText(), "");
+  EXPECT_EQ(agent_->RemoteFileSize(), 0);
+}
+
+TEST_F(ZUpdateTest, FetchInfoReadsTheValuesTheWayTheProfileFunctionsDo) {
+  // Blanks around names and values, quotes, other sections and comments, LF line ends.
+  ServeInfo("; release notes\n[Other]\nVer=9\n[ update ]\n ver = \"2.0.1.0\" \nURL=" +
+            std::string(kNewUrl) + "\nHash=" + NewHash() + "\n");
+  EXPECT_EQ(agent_->FetchInfo(), kUpdateOk);
+  EXPECT_EQ(agent_->Ver(), "2.0.1.0");
+  EXPECT_EQ(agent_->Url(), kNewUrl);
+  EXPECT_EQ(agent_->HashText(), NewHash());
+  EXPECT_FALSE(HasFile("temp.zda"));
+}
+
+TEST_F(ZUpdateTest, EmptyInfoUrl) {
+  agent_->InfoURL = "";
+  EXPECT_EQ(agent_->CheckVersion(), kUpdateNotConfigured);
+  EXPECT_EQ(log_, (std::vector<std::string>{"アップデート情報が設定されていません",
+                                            "アップデート情報ファイルの取得に失敗"}));
+  EXPECT_TRUE(http_->requests_.empty());
+}
+
+TEST_F(ZUpdateTest, CheckVersionNeverDownloadsTheProgram) {
+  ServeInfo(Info("1.0.0.1", kNewUrl, NewHash()));  // older than ours: still "new"
+  EXPECT_EQ(agent_->CheckVersion(), kUpdateNewVersion);
+  EXPECT_EQ(GetCount(kNewUrl), 0);
+  EXPECT_TRUE(confirmed_.empty());
+}
+
+TEST_F(ZUpdateTest, AutoVerSetTakesTheVersionOfTheExecutableBeforeEveryInfoDownload) {
+  agent_->AutoVerSet = true;
+  platform_.versions[platform_.exe_path] = "2.0.0.134";
+  ServeInfo(Info("2.0.0.134", kNewUrl, NewHash()));
+  EXPECT_EQ(agent_->CheckVersion(), kUpdateUpToDate);
+  EXPECT_EQ(agent_->CurrentVer, "2.0.0.134");
+
+  // An executable without a Japanese FileVersion: every info file announces a new version.
+  platform_.versions.clear();
+  EXPECT_EQ(agent_->CheckVersion(), kUpdateNewVersion);
+  EXPECT_EQ(agent_->CurrentVer, "");
+}
+
+TEST_F(ZUpdateTest, DownloadFileArgumentChecks) {
+  EXPECT_EQ(agent_->DownloadFile("", "C:\\x.bin"), kUpdateError);
+  EXPECT_EQ(agent_->DownloadFile(kNewUrl, ""), kUpdateError);
+  EXPECT_EQ(agent_->GetRemoteFileSize(""), kUpdateNotConfigured);
+  EXPECT_EQ(log_, (std::vector<std::string>{"ＵＲＬが指定されていません",
+                                            "ファイル名が指定されていません",
+                                            "ヘッダチェック先のＵＲＬが指定されていません"}));
+  EXPECT_TRUE(http_->requests_.empty());
+}
+
+TEST_F(ZUpdateTest, TheLastContentLengthLineWins) {
+  server_[kNewUrl].head_header = {"HTTP/1.0 200 OK", "Content-Length: 7", "X: y",
+                                  "Content-Length: 5019"};
+  EXPECT_EQ(agent_->GetRemoteFileSize(kNewUrl), kUpdateOk);
+  EXPECT_EQ(agent_->RemoteFileSize(), 5019);
+  server_[kNewUrl].head_header = {"HTTP/1.0 200 OK", "Content-Length: 7", "Content-Length: -3"};
+  EXPECT_EQ(agent_->GetRemoteFileSize(kNewUrl), kUpdateError);
+  EXPECT_EQ(agent_->RemoteFileSize(), 0);
+}
+
+TEST_F(ZUpdateTest, AnExceptionDuringTheGetClosesTheFileAndGoesOn) {
+  server_[kNewUrl].get_throws = true;
+  EXPECT_THROW(agent_->DownloadFile(kNewUrl, std::string(kExeDir) + "temp.bin", true),
+               std::runtime_error);
+  EXPECT_EQ(platform_.open_files, 0);
+}
+
+TEST_F(ZUpdateTest, AFullDiskFailsTheSizeComparison) {
+  platform_.disk_space = 3000;
+  EXPECT_EQ(agent_->DownloadFile(kNewUrl, std::string(kExeDir) + "temp.bin", true), kUpdateError);
+  EXPECT_EQ(platform_.files[std::string(kExeDir) + "temp.bin"].size(), 3000u);
+}
+
+TEST(ContentLengthValue, Table) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"5019", 5019},
+      {"0", 0},
+      {"-3", -3},
+      {"  42", 42},
+      {"+8", 8},
+      {"42 ", 1},
+      {"", 1},
+      {"abc", 1},
+      {"12abc", 1},
+      {"0x10", 1},
+      {"2147483647", 2147483647},
+      {"2147483648", 1},
+      {"99999999999", 1},
+  };
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(ContentLengthValue(text), value) << '"' << text << '"';
+  }
+}

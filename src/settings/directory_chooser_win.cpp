@@ -1,11 +1,12 @@
 #include "settings/directory_chooser_win.h"
 
-#include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <windows.h>
 
+#include "base/win/com_ptr_win.h"
 #include "base/win/window_text_win.h"
 #include "settings/settings_dialog_model.h"
 
@@ -97,24 +98,10 @@ int CALLBACK ChooserCallback(HWND chooser, UINT message, LPARAM lparam, LPARAM d
   return 0;
 }
 
-// COM for the chooser's new-style window, for this call only.
-class ComApartment {
- public:
-  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT result_;
-};
-
 }  // namespace
 
 bool SelectDirectory(HWND owner, std::string& directory) {
-  ComApartment com;
+  ComApartment com;  // the chooser's new-style window needs COM for this call
   ChooserState state;
   state.start = directory.empty() ? FullPath(".") : directory;
   state.selected = state.start;

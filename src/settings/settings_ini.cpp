@@ -1,8 +1,8 @@
 #include <charconv>
 #include <string>
 
-#include "settings/settings_store.h"
 #include "settings/protected_value.h"
+#include "settings/settings_store.h"
 
 namespace {
 
@@ -61,29 +61,48 @@ void WriteProtected(IniText& ini, const std::string& key, const std::string& che
 std::string HistoryKey(int index) { return "FORMAT_HIS" + std::to_string(index); }
 std::string HistoryChecksumKey(int index) { return "FORMAT_HIS_CHECKSUM" + std::to_string(index); }
 
+// The plain keys, in the order they are written (a new file lists them so).
+struct BoolKey {
+  std::string_view section;
+  std::string_view key;
+  bool ZProSetting::*field;
+  bool written;  // EX_PASSWORD is the user's own key: whatever the file holds stays as it is.
+};
+constexpr BoolKey kBoolKeys[] = {
+    {kBasic, "TOP_MOST", &ZProSetting::TopMost, true},
+    {kBasic, "EDIT_MODE", &ZProSetting::EditMode, true},
+    {kBasic, "STATUS_BAR", &ZProSetting::StatusBar, true},
+    {kBasic, "VIEW_STOP_FLG", &ZProSetting::ViewStopFlg, true},
+    {kBasic, "EX_PASSWORD", &ZProSetting::ExPassword, false},
+    {kWindow, "POSITION", &ZProSetting::WindowPositionFlg, true},
+    {kWindow, "SIZE", &ZProSetting::WindowSizeFlg, true},
+};
+struct IntKey {
+  std::string_view key;
+  std::int32_t ZProSetting::*field;
+};
+constexpr IntKey kWindowInts[] = {
+    {"TOP", &ZProSetting::WindowTop},
+    {"LEFT", &ZProSetting::WindowLeft},
+    {"WIDTH", &ZProSetting::WindowWidth},
+    {"HEIGHT", &ZProSetting::WindowHeight},
+};
+constexpr BoolKey kOptionKeys[] = {
+    {kCsutum, "AUTO_CLIP", &ZProSetting::AutoClip, true},
+    {kCsutum, "AUTO_CLEAR", &ZProSetting::AutoClear, true},
+    {kCsutum, "AUTO_TASKTRAY", &ZProSetting::AutoTasktray, true},
+    {kCsutum, "FOLDER_SEARCH", &ZProSetting::FolderSearch, true},
+    {kCsutum, "EXIT_CHECK", &ZProSetting::ExitCheck, true},
+    {kCsutum, "START_MINIMIZE", &ZProSetting::StartMinimize, true},
+    {kCsutum, "FIRST_START", &ZProSetting::FirstStart, true},
+};
+
 }  // namespace
 
 void ReadProSettingFromIni(const IniText& ini, ZProSetting& rec) {
-  ReadBool(ini, kBasic, "TOP_MOST", rec.TopMost);
-  ReadBool(ini, kBasic, "EDIT_MODE", rec.EditMode);
-  ReadBool(ini, kBasic, "STATUS_BAR", rec.StatusBar);
-  ReadBool(ini, kBasic, "VIEW_STOP_FLG", rec.ViewStopFlg);
-  ReadBool(ini, kBasic, "EX_PASSWORD", rec.ExPassword);
-
-  ReadBool(ini, kWindow, "POSITION", rec.WindowPositionFlg);
-  ReadBool(ini, kWindow, "SIZE", rec.WindowSizeFlg);
-  ReadWindowInt(ini, "TOP", rec.WindowTop);
-  ReadWindowInt(ini, "LEFT", rec.WindowLeft);
-  ReadWindowInt(ini, "WIDTH", rec.WindowWidth);
-  ReadWindowInt(ini, "HEIGHT", rec.WindowHeight);
-
-  ReadBool(ini, kCsutum, "AUTO_CLIP", rec.AutoClip);
-  ReadBool(ini, kCsutum, "AUTO_CLEAR", rec.AutoClear);
-  ReadBool(ini, kCsutum, "AUTO_TASKTRAY", rec.AutoTasktray);
-  ReadBool(ini, kCsutum, "FOLDER_SEARCH", rec.FolderSearch);
-  ReadBool(ini, kCsutum, "EXIT_CHECK", rec.ExitCheck);
-  ReadBool(ini, kCsutum, "START_MINIMIZE", rec.StartMinimize);
-  ReadBool(ini, kCsutum, "FIRST_START", rec.FirstStart);
+  for (const BoolKey& key : kBoolKeys) ReadBool(ini, key.section, key.key, rec.*key.field);
+  for (const IntKey& key : kWindowInts) ReadWindowInt(ini, key.key, rec.*key.field);
+  for (const BoolKey& key : kOptionKeys) ReadBool(ini, key.section, key.key, rec.*key.field);
 
   ReadProtected(ini, "FORMAT", "FORMAT_CHECKSUM", rec.Format, rec.FormatChecksum);
   for (int i = 0; i < 10; ++i) {
@@ -99,26 +118,13 @@ void ReadProSettingFromIni(const IniText& ini, ZProSetting& rec) {
 }
 
 void WriteProSettingToIni(const ZProSetting& rec, IniText& ini) {
-  WriteBool(ini, kBasic, "TOP_MOST", rec.TopMost);
-  WriteBool(ini, kBasic, "EDIT_MODE", rec.EditMode);
-  WriteBool(ini, kBasic, "STATUS_BAR", rec.StatusBar);
-  WriteBool(ini, kBasic, "VIEW_STOP_FLG", rec.ViewStopFlg);
-  // EX_PASSWORD is the user's own key: whatever the file holds stays as it is.
-
-  WriteBool(ini, kWindow, "POSITION", rec.WindowPositionFlg);
-  WriteBool(ini, kWindow, "SIZE", rec.WindowSizeFlg);
-  ini.WriteString(kWindow, "TOP", std::to_string(rec.WindowTop));
-  ini.WriteString(kWindow, "LEFT", std::to_string(rec.WindowLeft));
-  ini.WriteString(kWindow, "WIDTH", std::to_string(rec.WindowWidth));
-  ini.WriteString(kWindow, "HEIGHT", std::to_string(rec.WindowHeight));
-
-  WriteBool(ini, kCsutum, "AUTO_CLIP", rec.AutoClip);
-  WriteBool(ini, kCsutum, "AUTO_CLEAR", rec.AutoClear);
-  WriteBool(ini, kCsutum, "AUTO_TASKTRAY", rec.AutoTasktray);
-  WriteBool(ini, kCsutum, "FOLDER_SEARCH", rec.FolderSearch);
-  WriteBool(ini, kCsutum, "EXIT_CHECK", rec.ExitCheck);
-  WriteBool(ini, kCsutum, "START_MINIMIZE", rec.StartMinimize);
-  WriteBool(ini, kCsutum, "FIRST_START", rec.FirstStart);
+  for (const BoolKey& key : kBoolKeys) {
+    if (key.written) WriteBool(ini, key.section, key.key, rec.*key.field);
+  }
+  for (const IntKey& key : kWindowInts) {
+    ini.WriteString(kWindow, key.key, std::to_string(rec.*key.field));
+  }
+  for (const BoolKey& key : kOptionKeys) WriteBool(ini, key.section, key.key, rec.*key.field);
   WriteProtected(ini, "FORMAT", "FORMAT_CHECKSUM", rec.Format);
   WriteProtected(ini, "DEL_FORMAT", "DEL_FORMAT_CHECKSUM", rec.DelFormat);
 

@@ -140,6 +140,8 @@ class GuidePictures {
   // The guide's settings, written as the program's INI before it starts.
   ZProSetting GuideSettings(const std::string& format) const;
   bool Start(const ZProSetting& setting, bool unlock_hidden);
+  // Starts the program with this template, drops `file` and gives the line it wrote.
+  std::string LineFor(const std::string& format, const std::string& file);
   void Close();
   // Waits for the program to paint, then saves `area` as <name>.bmp.
   void Shoot(const std::string& name, const RECT& area);
@@ -217,19 +219,24 @@ void GuidePictures::Shoot(const std::string& name, const RECT& area) {
   if (!SaveScreenArea(area, pictures_ + "\\" + name + ".bmp")) Complain("no picture " + name);
 }
 
-void GuidePictures::PrintExamples() {
-  std::string format;
-  for (std::string_view placeholder : LineTemplatePlaceholders()) {
-    format += std::string(placeholder) + "|";
-  }
-  format += "[\\t]";
-  if (!Start(GuideSettings(format), false)) return;
-  const std::string file = sample_ + "\\lib\\util.c";
+std::string GuidePictures::LineFor(const std::string& format, const std::string& file) {
+  if (!Start(GuideSettings(format), false)) return {};
   if (!quorvel_.DropFiles(main_, {file})) Complain("the drop did not arrive");
   std::string line = quorvel_.RichEditText(GetDlgItem(main_, 1));
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  std::printf("template: %s\nexclusion text: %s\nfile: %s\n", ToUtf8(format).c_str(),
-              ToUtf8(sample_).c_str(), ToUtf8(file).c_str());
+  Close();
+  return line;
+}
+
+void GuidePictures::PrintExamples() {
+  std::string format;
+  for (std::string_view placeholder : LineTemplatePlaceholders()) {
+    format.append(placeholder).append("|");
+  }
+  format += "[\\t]";
+  const std::string file = sample_ + "\\lib\\util.c";
+  const std::string line = LineFor(format, file);
+  std::printf("exclusion text: %s\nfile: %s\n", ToUtf8(sample_).c_str(), ToUtf8(file).c_str());
   std::size_t start = 0;
   for (std::string_view placeholder : LineTemplatePlaceholders()) {
     const std::size_t bar = line.find('|', start);
@@ -237,12 +244,24 @@ void GuidePictures::PrintExamples() {
       Complain("the line has too few values: " + ToUtf8(line));
       break;
     }
-    std::printf("%s => %s\n", std::string(placeholder).c_str(),
+    std::printf("  %s => %s\n", std::string(placeholder).c_str(),
                 ToUtf8(line.substr(start, bar - start)).c_str());
     start = bar + 1;
   }
-  std::printf("\\t => %s\n", line.substr(start) == "[\t]" ? "[TAB]" : "(no TAB)");
-  Close();
+  std::printf("  \\t => %s\n", line.substr(start) == "[\t]" ? "[TAB]" : "(no TAB)");
+
+  // The guide's example templates, for main.c; a TAB shows as <TAB>.
+  const std::string main_c = sample_ + "\\main.c";
+  std::printf("file: %s\n", ToUtf8(main_c).c_str());
+  for (const char* example :
+       {"$FileName\\t$FileVer", "$FileExFullPath\\t$FileVer\\t$FileBrunch\\t$FileTime",
+        "\"$FileFullPath\",$FileTime"}) {
+    std::string shown = LineFor(example, main_c);
+    for (std::size_t tab = shown.find('\t'); tab != std::string::npos; tab = shown.find('\t')) {
+      shown.replace(tab, 1, "<TAB>");
+    }
+    std::printf("  %s => %s\n", ToUtf8(example).c_str(), ToUtf8(shown).c_str());
+  }
 }
 
 void GuidePictures::MainWindowAndMenus() {

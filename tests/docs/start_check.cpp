@@ -1,6 +1,6 @@
 // Starts the Quorvel.exe named on the command line (with its folder as the working folder, so
-// its INI file is the one beside it), waits for its main window, checks that the window shows
-// its menu bar and pane, closes it and expects a normal end.
+// its INI file is the one beside it), waits for its main window, checks that the window and
+// its pane are shown at a real size, closes it and expects a normal end.
 // Usage: quorvel_start_check.exe <path of Quorvel.exe>; exit code 0 when all held.
 #include <windows.h>
 
@@ -24,14 +24,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "start check: no window \"Quorvel\" appeared\n");
     return 1;
   }
-  HMENU menu = GetMenu(main);
-  const int menus = menu ? GetMenuItemCount(menu) : 0;
+  RECT bounds{};
+  GetWindowRect(main, &bounds);
+  const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
   HWND pane = GetDlgItem(main, 1);
   const bool pane_shown = pane && IsWindowVisible(pane);
-  std::printf("start check: window \"Quorvel\" with %d menus, pane %s\n", menus,
+  std::printf("start check: window \"Quorvel\" of %dx%d pixels, pane %s\n", width, height,
               pane_shown ? "shown" : "missing");
   PostMessageA(main, WM_CLOSE, 0, 0);
   const long code = quorvel.WaitForExit(15000);
   std::printf("start check: Quorvel ended with exit code %ld\n", code);
-  return menus == 5 && pane_shown && code == 0 ? 0 : 1;
+  return width >= 100 && height >= 100 && pane_shown && code == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "listing/file_line.h"
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 #include "base/cp932_text.h"
@@ -98,25 +99,39 @@ std::string_view FileLineValues::SlashExFolder() {
   return Lazy(5, [&] { return cp932::ReplaceAll(ExFolder(), "\\", "/"); });
 }
 
+namespace {
+
+// The order is part of the template language: see the header.
+using Getter = std::string_view (*)(FileLineValues&);
+constexpr std::pair<std::string_view, Getter> kSteps[] = {
+    {"$FileFullPath", [](FileLineValues& v) { return v.FullPath(); }},
+    {"$FileName", [](FileLineValues& v) -> std::string_view { return v.parts().name; }},
+    {"$FilePath", [](FileLineValues& v) -> std::string_view { return v.parts().folder; }},
+    {"$FileTime", [](FileLineValues& v) -> std::string_view { return v.time; }},
+    {"$FileExt", [](FileLineValues& v) -> std::string_view { return v.parts().extension; }},
+    {"$FileExFullPath", [](FileLineValues& v) { return v.ExFullPath(); }},
+    {"$FileExPath", [](FileLineValues& v) { return v.ExFolder(); }},
+    {"$FileVer", [](FileLineValues& v) -> std::string_view { return v.revision; }},
+    {"$FileBrunch", [](FileLineValues& v) -> std::string_view { return v.branch; }},
+    {"$SlashFileFullPath", [](FileLineValues& v) { return v.SlashFullPath(); }},
+    {"$SlashFilePath", [](FileLineValues& v) { return v.SlashFolder(); }},
+    {"$SlashFileExFullPath", [](FileLineValues& v) { return v.SlashExFullPath(); }},
+    {"$SlashFileExPath", [](FileLineValues& v) { return v.SlashExFolder(); }},
+};
+
+}  // namespace
+
+std::span<const std::string_view> LineTemplatePlaceholders() {
+  static constexpr auto kNames = [] {
+    std::array<std::string_view, std::size(kSteps)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kSteps[i].first;
+    return names;
+  }();
+  return kNames;
+}
+
 std::string ExpandLineTemplate(std::string_view format, FileLineValues& v) {
-  // The order is part of the template language: see the header. Values are fetched only for
-  // placeholders that occur, so unused ones are never derived.
-  using Getter = std::string_view (*)(FileLineValues&);
-  static constexpr std::pair<std::string_view, Getter> kSteps[] = {
-      {"$FileFullPath", [](FileLineValues& v) { return v.FullPath(); }},
-      {"$FileName", [](FileLineValues& v) -> std::string_view { return v.parts().name; }},
-      {"$FilePath", [](FileLineValues& v) -> std::string_view { return v.parts().folder; }},
-      {"$FileTime", [](FileLineValues& v) -> std::string_view { return v.time; }},
-      {"$FileExt", [](FileLineValues& v) -> std::string_view { return v.parts().extension; }},
-      {"$FileExFullPath", [](FileLineValues& v) { return v.ExFullPath(); }},
-      {"$FileExPath", [](FileLineValues& v) { return v.ExFolder(); }},
-      {"$FileVer", [](FileLineValues& v) -> std::string_view { return v.revision; }},
-      {"$FileBrunch", [](FileLineValues& v) -> std::string_view { return v.branch; }},
-      {"$SlashFileFullPath", [](FileLineValues& v) { return v.SlashFullPath(); }},
-      {"$SlashFilePath", [](FileLineValues& v) { return v.SlashFolder(); }},
-      {"$SlashFileExFullPath", [](FileLineValues& v) { return v.SlashExFullPath(); }},
-      {"$SlashFileExPath", [](FileLineValues& v) { return v.SlashExFolder(); }},
-  };
+  // Values are fetched only for placeholders that occur, so unused ones are never derived.
   std::string line = cp932::ReplaceAll(format, "\\t", "\t");
   for (const auto& [placeholder, get] : kSteps) {
     // A byte-wise miss is a character-wise miss too, and far cheaper to find.

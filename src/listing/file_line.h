@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,3 +68,8 @@ class FileLineValues {
 // "$FileExt.txt" listed as "$FileFullPath" has its "$FileExt" replaced too. Since the TAB
 // comes first, a "\t" inside a path such as "C:\temp" stays as it is.
 std::string ExpandLineTemplate(std::string_view format, FileLineValues& values);
+
+// The placeholders of the line template, in the order ExpandLineTemplate replaces them (the
+// "\t" escape, expanded before them all, is not among them). Expansion walks this very
+// table, so the list is complete by construction.
+std::span<const std::string_view> LineTemplatePlaceholders();

@@ -1,10 +1,13 @@
 #include "update/update_agent.h"
 
 #include <charconv>
+#include <optional>
 
 #include "base/error.h"
 #include "settings/ini_text.h"
 #include "update/swap_script.h"
+#include "update/update_signature.h"
+#include "base/base64.h"
 
 namespace {
 
@@ -61,6 +64,8 @@ void ZUpdate::ClearInfo() {
   VerStr.clear();
   UrlStr.clear();
   Hash.clear();
+  Sha256Str.clear();
+  SignedSize_ = 0;
   FileSize = 0;
   if (AutoVerSet) CurrentVer = GetFileVersionText(platform_.ExePath());
 }
@@ -149,23 +154,58 @@ int ZUpdate::FetchInfo() {
     return downloaded;
   }
   std::string bytes;
-  if (platform_.ReadWholeFile(info_file, bytes)) {
-    const IniText info(bytes);
-    VerStr = info.ReadString("UpDate", "Ver", "");
-    UrlStr = info.ReadString("UpDate", "Url", "");
-    Hash = info.ReadString("UpDate", "Hash", "");
-  }
+  const bool read = platform_.ReadWholeFile(info_file, bytes);
   DeleteIfExists(info_file);
+  const int status = ReadInfo(read ? bytes : std::string());
+  if (status != kUpdateOk) ClearInfo();
+  return status;
+}
 
-  const char* missing = VerStr.empty()   ? "VerStr 読み込み失敗"
-                        : UrlStr.empty() ? "UrlStr 読み込み失敗"
-                        : Hash.empty()   ? "Hash 読み込み失敗"
-                                         : nullptr;
+int ZUpdate::ReadInfo(const std::string& bytes) {
+  const IniText info(bytes);
+  SignedUpdateInfo values;
+  values.ver = info.ReadString("UpDate", "Ver", "");
+  values.url = info.ReadString("UpDate", "Url", "");
+  values.hash = info.ReadString("UpDate", "Hash", "");
+  values.sha256 = info.ReadString("UpDate", "Sha256", "");
+  values.size = info.ReadString("UpDate", "Size", "");
+  const std::string sig = info.ReadString("UpDate", "Sig", "");
+
+  const char* missing = values.ver.empty()   ? "VerStr 読み込み失敗"
+                        : values.url.empty() ? "UrlStr 読み込み失敗"
+                        : values.hash.empty() ? "Hash 読み込み失敗"
+                                              : nullptr;
   if (missing) {
-    ClearInfo();
     DoLog(missing);
     return kUpdateInfoFailed;
   }
+  // Before anything of the description is used: only what the maker signed counts.
+  const char* refused = sig.empty()             ? "Sig 読み込み失敗（署名がありません）"
+                        : values.sha256.empty() ? "Sha256 読み込み失敗"
+                        : values.size.empty()   ? "Size 読み込み失敗"
+                                                : nullptr;
+  if (!refused) {
+    const std::optional<std::string> der = TryBase64Decode(sig);
+    if (!der) {
+      refused = "署名の形式が正しくありません";
+    } else if (!platform_.VerifyInfoSignature(SignedInfoBytes(values), *der)) {
+      refused = "署名が一致しません（作者の署名ではないか、内容が変えられています）";
+    } else if (!IsSha256Hex(values.sha256)) {
+      refused = "Sha256 の形式が正しくありません";
+    } else if (!ParseUpdateSize(values.size)) {
+      refused = "Size の形式が正しくありません";
+    }
+  }
+  if (refused) {
+    DoLog(refused);
+    DoLog("更新情報の署名を確認できません");
+    return kUpdateUnsigned;
+  }
+  VerStr = values.ver;
+  UrlStr = values.url;
+  Hash = values.hash;
+  Sha256Str = values.sha256;
+  SignedSize_ = *ParseUpdateSize(values.size);
   return kUpdateOk;
 }
 
@@ -177,8 +217,11 @@ int ZUpdate::CheckVersion() {
   }
   DoLog("現在のバージョン：" + CurrentVer);
   DoLog("新しいバージョン：" + VerStr);
-  // No ordering of versions: any other text, an older one too, is an update.
-  if (VerStr == CurrentVer) {
+  // Only a strictly newer version, compared as numbers: a replayed description of an older
+  // release (signed, but old) installs nothing.
+  if (!IsNewerVersion(VerStr, CurrentVer)) {
+    if (!ParseVersion(VerStr)) DoLog("新しいバージョンの書式が正しくありません");
+    if (!ParseVersion(CurrentVer)) DoLog("現在のバージョンがわかりません");
     DoLog("現在のバージョンが最新です！");
     return kUpdateUpToDate;
   }
@@ -205,7 +248,7 @@ int ZUpdate::RunUpdate() {
     DoLog("最新版プログラムの取得に失敗");
     return downloaded;
   }
-  if (platform_.FileMd5Hex(new_file) != Hash) {
+  if (platform_.FileMd5Hex(new_file) != Hash || platform_.FileSha256Hex(new_file) != Sha256Str) {
     DeleteIfExists(new_file);
     DoLog("最新版プログラムの取得に失敗(データが破損しています)");
     return kUpdateBadData;

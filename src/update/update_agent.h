@@ -1,7 +1,11 @@
-// ZUpdate: the online update agent. It downloads the update description from InfoURL, compares
-// the version named there with CurrentVer and, when they differ and the user agrees, downloads
-// the new program beside the running one, checks its MD5 digest, writes the swap script that
-// copies it over the running executable, starts that script and asks the program to end.
+// ZUpdate: the online update agent. It downloads the update description from InfoURL, checks
+// the maker's signature over it, compares the version named there with CurrentVer and, when it
+// is newer and the user agrees, downloads the new program beside the running one, checks its
+// size and digests against the signed values, writes the swap script that puts it in place of
+// the running executable, starts that script and asks the program to end.
+//
+// Nothing the server says is trusted until the signature over it verifies: an unsigned or
+// altered description installs nothing.
 //
 // The agent never shows anything: every operation returns a status code (ZUpdateStatus) and
 // every step writes one line through OnLog. It reaches the network and the machine only
@@ -27,6 +31,7 @@ enum ZUpdateStatus : int {
   kUpdateScriptFailed = 6,   // the swap script could not be written
   kUpdateNoConnection = 7,   // the server refused the connection
   kUpdateNotConfigured = 8,  // InfoURL empty, or an empty URL given to the HEAD request
+  kUpdateUnsigned = 9,       // no Sig, Sha256 or Size in the info, or a signature that fails
 };
 
 // A file being downloaded. Size() counts the bytes that really reached it.
@@ -78,6 +83,12 @@ class ZUpdatePlatform {
   // Creates the file anew with exactly these bytes; false if creating, writing or closing
   // failed.
   virtual bool WriteNewFile(const std::string& path, std::string_view bytes) = 0;
+  // Whether `der_signature` is the maker's signature of `signed_bytes` (by the public key built
+  // into the program).
+  virtual bool VerifyInfoSignature(std::string_view signed_bytes,
+                                   std::string_view der_signature) = 0;
+  // Lower-case hexadecimal SHA-256 of the file's content; "" when it cannot be read.
+  virtual std::string FileSha256Hex(const std::string& path) = 0;
   // Hands the file to the shell's "Open" verb, hidden, with `folder` as working directory.
   virtual void ShellOpen(const std::string& file, const std::string& folder) = 0;
   // The Japanese Shift-JIS FileVersion string of the file's version resource, or "".
@@ -133,12 +144,16 @@ class ZUpdate {
   const std::string& Ver() const { return VerStr; }
   const std::string& Url() const { return UrlStr; }
   const std::string& HashText() const { return Hash; }
+  const std::string& Sha256Text() const { return Sha256Str; }
+  std::int32_t SignedSize() const { return SignedSize_; }
   std::int32_t RemoteFileSize() const { return FileSize; }
 
  protected:
   virtual void DoProgress(std::int32_t received);
   virtual void DoLog(const std::string& msg);
   void ConfirmDownload(const std::string& new_ver, bool& do_dl);
+  // Reads the six keys of a downloaded description; 0, 2 (an old key missing) or 9.
+  int ReadInfo(const std::string& bytes);
 
  private:
   ZUpdatePlatform& platform_;
@@ -146,6 +161,8 @@ class ZUpdate {
   std::string VerStr;
   std::string UrlStr;
   std::string Hash;
+  std::string Sha256Str;
+  std::int32_t SignedSize_ = 0;
   std::int32_t FileSize = 0;
 };
 

@@ -14,6 +14,9 @@ class WinUpdatePlatform : public ZUpdatePlatform {
   std::unique_ptr<ZUpdateFile> CreateNewFile(const std::string& path) override;
   bool ReadWholeFile(const std::string& path, std::string& bytes) override;
   std::string FileMd5Hex(const std::string& path) override;
+  bool VerifyInfoSignature(std::string_view signed_bytes,
+                           std::string_view der_signature) override;
+  std::string FileSha256Hex(const std::string& path) override;
   bool WriteNewFile(const std::string& path, std::string_view bytes) override;
   void ShellOpen(const std::string& file, const std::string& folder) override;
   std::string FileVersionText(const std::string& path) override;

@@ -10,6 +10,9 @@
 #include "settings/text_file.h"
 #include "settings/md5.h"
 #include "update/update_agent_win.h"
+#include "update/update_crypto_win.h"
+#include "update/update_public_key.h"
+#include "update/update_signature.h"
 
 namespace {
 
@@ -73,6 +76,18 @@ bool WinUpdatePlatform::ReadWholeFile(const std::string& path, std::string& byte
 
 std::string WinUpdatePlatform::FileMd5Hex(const std::string& path) {
   return Md5ToHex(Md5OfFile(path));
+}
+
+bool WinUpdatePlatform::VerifyInfoSignature(std::string_view signed_bytes,
+                                            std::string_view der_signature) {
+  // A key that does not read (a build given a wrong file) trusts nothing.
+  static const std::optional<RawEcPublicKey> key = P256PublicKeyFromPem(kUpdatePublicKeyPem);
+  const std::optional<RawEcdsaSignature> signature = DerEcdsaSignatureToRaw(der_signature);
+  return key && signature && VerifyP256Sha256(*key, signed_bytes, *signature);
+}
+
+std::string WinUpdatePlatform::FileSha256Hex(const std::string& path) {
+  return ::FileSha256Hex(path).value_or(std::string());
 }
 
 bool WinUpdatePlatform::WriteNewFile(const std::string& path, std::string_view bytes) {

@@ -28,6 +28,28 @@ class FakeFile : public ZUpdateFile {
 
 }  // namespace
 
+std::string FakeSha256Hex(const std::string& bytes) {
+  return Md5ToHex(Md5OfString(bytes)) + Md5ToHex(Md5OfString("sha" + bytes));
+}
+
+std::string FakeMakerSignature(const std::string& signed_bytes) {
+  return "maker:" + Md5ToHex(Md5OfString(signed_bytes));
+}
+
+std::string FakeOtherSignature(const std::string& signed_bytes) {
+  return "other:" + Md5ToHex(Md5OfString(signed_bytes));
+}
+
+bool FakeUpdatePlatform::VerifyInfoSignature(std::string_view signed_bytes,
+                                             std::string_view der_signature) {
+  return der_signature == FakeMakerSignature(std::string(signed_bytes));
+}
+
+std::string FakeUpdatePlatform::FileSha256Hex(const std::string& path) {
+  const auto found = files.find(path);
+  return found == files.end() ? std::string() : FakeSha256Hex(found->second);
+}
+
 const FakeResource* FakeHttp::Find(const std::string& url) {
   const auto found = server_.find(url);
   return found == server_.end() ? nullptr : &found->second;

@@ -10,6 +10,13 @@
 
 #include "update/update_agent.h"
 
+// The fake machine's stand-ins for the system's cryptography: a "SHA-256" (64 lower-case hex
+// digits that change with every byte) and the maker's "signature" of some bytes. Only the
+// maker's signature of exactly those bytes verifies.
+std::string FakeSha256Hex(const std::string& bytes);
+std::string FakeMakerSignature(const std::string& signed_bytes);
+std::string FakeOtherSignature(const std::string& signed_bytes);
+
 struct FakeResource {
   // HEAD: an HTTP error (false from Head) with this status and reason, or another failure
   // (thrown), or the header lines (by default a status line and the body's Content-Length).
@@ -59,6 +66,9 @@ class FakeUpdatePlatform : public ZUpdatePlatform {
   std::unique_ptr<ZUpdateFile> CreateNewFile(const std::string& path) override;
   bool ReadWholeFile(const std::string& path, std::string& bytes) override;
   std::string FileMd5Hex(const std::string& path) override;
+  bool VerifyInfoSignature(std::string_view signed_bytes,
+                           std::string_view der_signature) override;
+  std::string FileSha256Hex(const std::string& path) override;
   bool WriteNewFile(const std::string& path, std::string_view bytes) override;
   void ShellOpen(const std::string& file, const std::string& folder) override;
   std::string FileVersionText(const std::string& path) override;

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "fake_update_seams.h"
 #include "settings/md5.h"
 #include "update/swap_script.h"
+#include "update/update_signature.h"
 
 namespace {
 
@@ -23,12 +25,30 @@ constexpr const char* kNewUrl = "http://update.example/software/zarnik/Quorvel-2
 const std::string kNewProgram =
     std::string("MZ new program \0\x01\x02", 19) + std::string(5000, 'q');
 
-std::string Info(const std::string& ver, const std::string& url, const std::string& hash) {
+// The description as the maker publishes it; a key with an empty value is left out.
+std::string InfoText(const SignedUpdateInfo& v, const std::string& sig) {
   std::string text = "[UpDate]\r\n";
-  if (!ver.empty()) text += "Ver=" + ver + "\r\n";
-  if (!url.empty()) text += "Url=" + url + "\r\n";
-  if (!hash.empty()) text += "Hash=" + hash + "\r\n";
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"Ver", &v.ver},       {"Url", &v.url},   {"Hash", &v.hash},
+      {"Sha256", &v.sha256}, {"Size", &v.size}, {"Sig", &sig}};
+  for (const auto& [key, value] : keys) {
+    if (!value->empty()) text += std::string(key) + "=" + *value + "\r\n";
+  }
   return text;
+}
+
+SignedUpdateInfo Values(const std::string& ver, const std::string& url, const std::string& hash) {
+  return {ver, url, hash, FakeSha256Hex(kNewProgram), std::to_string(kNewProgram.size())};
+}
+
+std::string MakerSig(const SignedUpdateInfo& v) {
+  return Base64Encode(FakeMakerSignature(SignedInfoBytes(v)));
+}
+
+// Signed by the maker.
+std::string Info(const std::string& ver, const std::string& url, const std::string& hash) {
+  const SignedUpdateInfo v = Values(ver, url, hash);
+  return InfoText(v, MakerSig(v));
 }
 
 std::string NewHash() { return Md5ToHex(Md5OfString(kNewProgram)); }
@@ -173,6 +193,16 @@ std::vector<std::string> Then(std::vector<std::string> first,
   return first;
 }
 
+constexpr const char* kMismatch =
+    "署名が一致しません（作者の署名ではないか、内容が変えられています）";
+
+// The info file arrived but is refused: the line saying why, then the refusal.
+std::vector<std::string> Refused(const std::string& why) {
+  return {"サーバから取得します", "正常に取得できました。", why,
+          "更新情報の署名を確認できません", "アップデート情報ファイルの取得に失敗",
+          "更新しなくていいのでしません"};
+}
+
 const std::vector<std::string> kInfoRead = {"サーバから取得します", "正常に取得できました。",
                                             "現在のバージョン：2.0.0.134"};
 
@@ -260,17 +290,37 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
        Then(kInfoRead, {"新しいバージョン：2.0.0.134", "現在のバージョンが最新です！",
                         "更新しなくていいのでしません"}),
        false},
-      {"VersionDiffersOnlyInCaseIsNew",
+      {"OlderSignedReleaseIsNotNew",
+       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.0.99", kNewUrl, NewHash())); },
+       kUpdateUpToDate,
+       Then(kInfoRead, {"新しいバージョン：2.0.0.99", "現在のバージョンが最新です！",
+                        "更新しなくていいのでしません"}),
+       false},
+      {"NumbersAreComparedAsNumbers",
        [](ZUpdateTest& t) {
-         auto& self = t;
-         self.SetCurrent("2.0.0.134a");
-         self.ServeInfo(Info("2.0.0.134A", kNewUrl, NewHash()));
-         self.AnswerNo();
+         t.SetCurrent("2.0.0.134");
+         t.ServeInfo(Info("2.0.0.1340", kNewUrl, NewHash()));
+         t.AnswerNo();
        },
        kUpdateNewVersion,
+       Then(kInfoRead, {"新しいバージョン：2.0.0.1340", "バージョンアップされています！",
+                        "最新バージョンがリリースされています！"}),
+       false},
+      {"VersionThatIsNotFourNumbers",
+       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.1", kNewUrl, NewHash())); },
+       kUpdateUpToDate,
+       Then(kInfoRead, {"新しいバージョン：2.0.1", "新しいバージョンの書式が正しくありません",
+                        "現在のバージョンが最新です！", "更新しなくていいのでしません"}),
+       false},
+      {"CurrentVersionUnknown",
+       [](ZUpdateTest& t) {
+         t.SetCurrent("2.0.0.134a");
+         t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+       },
+       kUpdateUpToDate,
        {"サーバから取得します", "正常に取得できました。", "現在のバージョン：2.0.0.134a",
-        "新しいバージョン：2.0.0.134A", "バージョンアップされています！",
-        "最新バージョンがリリースされています！"},
+        "新しいバージョン：2.0.1.0", "現在のバージョンがわかりません",
+        "現在のバージョンが最新です！", "更新しなくていいのでしません"},
        false},
       {"UserSaysNo",
        [](ZUpdateTest& t) {
@@ -306,6 +356,64 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
        {"サーバから取得します", "正常に取得できました。", "VerStr 読み込み失敗",
         "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
        false},
+      {"Unsigned",
+       [](ZUpdateTest& t) { t.ServeInfo(InfoText(Values("2.0.1.0", kNewUrl, NewHash()), "")); },
+       kUpdateUnsigned, Refused("Sig 読み込み失敗（署名がありません）"), false},
+      {"SignedByAnotherKey",
+       [](ZUpdateTest& t) {
+         const SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         t.ServeInfo(InfoText(v, Base64Encode(FakeOtherSignature(SignedInfoBytes(v)))));
+       },
+       kUpdateUnsigned, Refused(kMismatch), false},
+      {"UrlEditedAfterSigning",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         const std::string sig = MakerSig(v);
+         v.url = "http://elsewhere.example/x.exe";
+         t.ServeInfo(InfoText(v, sig));
+       },
+       kUpdateUnsigned, Refused(kMismatch), false},
+      {"SizeEditedAfterSigning",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         const std::string sig = MakerSig(v);
+         v.size = "999999";
+         t.ServeInfo(InfoText(v, sig));
+       },
+       kUpdateUnsigned, Refused(kMismatch), false},
+      {"Sha256Missing",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         v.sha256.clear();
+         t.ServeInfo(InfoText(v, MakerSig(v)));
+       },
+       kUpdateUnsigned, Refused("Sha256 読み込み失敗"), false},
+      {"SizeMissing",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         v.size.clear();
+         t.ServeInfo(InfoText(v, MakerSig(v)));
+       },
+       kUpdateUnsigned, Refused("Size 読み込み失敗"), false},
+      {"SigNotBase64",
+       [](ZUpdateTest& t) {
+         t.ServeInfo(InfoText(Values("2.0.1.0", kNewUrl, NewHash()), "not base64!"));
+       },
+       kUpdateUnsigned, Refused("署名の形式が正しくありません"), false},
+      {"SignedButSha256NotLowerCaseHex",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         for (char& c : v.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         t.ServeInfo(InfoText(v, MakerSig(v)));
+       },
+       kUpdateUnsigned, Refused("Sha256 の形式が正しくありません"), false},
+      {"SignedButSizeNotANumber",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         v.size = "5019 bytes";
+         t.ServeInfo(InfoText(v, MakerSig(v)));
+       },
+       kUpdateUnsigned, Refused("Size の形式が正しくありません"), false},
   };
   return cases;
 }
@@ -364,6 +472,19 @@ const ProgramFailure kProgramFailures[] = {
      },
      kUpdateInfoFailed,
      {"エラー : 404 と Not Found", "ヘッダ情報の取得失敗", "最新版プログラムの取得に失敗"},
+     false},
+    {"AnotherProgramOfTheSameSizeWithItsOwnMd5",
+     [](ZUpdateTest& t) {
+       // Even a Hash that matches what the server sends does not pass the signed Sha256.
+       std::string other = kNewProgram;
+       other[100] = 'X';
+       t.ProgramResource().body = other;
+       const SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, Md5ToHex(Md5OfString(other)));
+       t.ServeInfo(InfoText(v, MakerSig(v)));
+     },
+     kUpdateBadData,
+     {"サーバから取得します", "正常に取得できました。",
+      "最新版プログラムの取得に失敗(データが破損しています)"},
      false},
     {"ScriptCannotBeWritten",
      [](ZUpdateTest& t) {
@@ -430,12 +551,16 @@ TEST_F(ZUpdateTest, MissingKeyLeavesNoInfoBehind) {
 
 TEST_F(ZUpdateTest, FetchInfoReadsTheValuesTheWayTheProfileFunctionsDo) {
   // Blanks around names and values, quotes, other sections and comments, LF line ends.
+  const SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
   ServeInfo("; release notes\n[Other]\nVer=9\n[ update ]\n ver = \"2.0.1.0\" \nURL=" +
-            std::string(kNewUrl) + "\nHash=" + NewHash() + "\n");
+            std::string(kNewUrl) + "\nHash=" + NewHash() + "\nsha256= " + v.sha256 +
+            "\nSize=" + v.size + "\nSIG=" + MakerSig(v) + "\n");
   EXPECT_EQ(agent_->FetchInfo(), kUpdateOk);
   EXPECT_EQ(agent_->Ver(), "2.0.1.0");
   EXPECT_EQ(agent_->Url(), kNewUrl);
   EXPECT_EQ(agent_->HashText(), NewHash());
+  EXPECT_EQ(agent_->Sha256Text(), v.sha256);
+  EXPECT_EQ(agent_->SignedSize(), static_cast<std::int32_t>(kNewProgram.size()));
   EXPECT_FALSE(HasFile("temp.zda"));
 }
 
@@ -448,7 +573,7 @@ TEST_F(ZUpdateTest, EmptyInfoUrl) {
 }
 
 TEST_F(ZUpdateTest, CheckVersionNeverDownloadsTheProgram) {
-  ServeInfo(Info("1.0.0.1", kNewUrl, NewHash()));  // older than ours: still "new"
+  ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
   EXPECT_EQ(agent_->CheckVersion(), kUpdateNewVersion);
   EXPECT_EQ(GetCount(kNewUrl), 0);
   EXPECT_TRUE(confirmed_.empty());
@@ -461,9 +586,10 @@ TEST_F(ZUpdateTest, AutoVerSetTakesTheVersionOfTheExecutableBeforeEveryInfoDownl
   EXPECT_EQ(agent_->CheckVersion(), kUpdateUpToDate);
   EXPECT_EQ(agent_->CurrentVer, "2.0.0.134");
 
-  // An executable without a Japanese FileVersion: every info file announces a new version.
+  // An executable without a Japanese FileVersion: nothing can be known to be newer.
   platform_.versions.clear();
-  EXPECT_EQ(agent_->CheckVersion(), kUpdateNewVersion);
+  ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+  EXPECT_EQ(agent_->CheckVersion(), kUpdateUpToDate);
   EXPECT_EQ(agent_->CurrentVer, "");
 }
 

@@ -3,16 +3,38 @@
 #include <charconv>
 #include <optional>
 
+#include "base/base64.h"
 #include "base/error.h"
 #include "settings/ini_text.h"
 #include "update/swap_script.h"
 #include "update/update_signature.h"
-#include "base/base64.h"
 
 namespace {
 
 constexpr std::string_view kContentLength = "Content-Length: ";
 constexpr const char* kRefusedReason = "Connection refused (Error #10061)";
+
+// The download as the client sees it: bytes beyond the limit are refused (the request then
+// ends), so an endless body never fills the disk.
+class BoundedFile : public ZUpdateFile {
+ public:
+  BoundedFile(ZUpdateFile& file, std::int64_t limit) : file_(file), limit_(limit) {}
+  bool Write(const char* data, std::size_t size) override {
+    if (static_cast<std::int64_t>(size) > limit_ - file_.Size()) {
+      overflowed_ = true;
+      return false;
+    }
+    return file_.Write(data, size);
+  }
+  std::int64_t Size() const override { return file_.Size(); }
+  bool Truncate() override { return file_.Truncate(); }
+  bool Overflowed() const { return overflowed_; }
+
+ private:
+  ZUpdateFile& file_;
+  std::int64_t limit_;
+  bool overflowed_ = false;
+};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
@@ -38,6 +60,11 @@ ZUpdate::ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http)
   DeleteIfExists(ExeDir() + "update.vbs");
   // No proxy: the requests go straight to the server.
   HttpCli->Configure({kAgent, "ja", true});
+}
+
+void ZUpdate::Cancel() {
+  cancelled_ = true;
+  HttpCli->Abort();
 }
 
 void ZUpdate::DoProgress(std::int32_t received) {
@@ -81,6 +108,7 @@ int ZUpdate::GetRemoteFileSize(const std::string& url) {
       // The client's own status and reason, which also name a failed connection.
       const std::string reason = HttpCli->ResponseReason();
       DoLog("エラー : " + std::to_string(HttpCli->ResponseStatus()) + " と " + reason);
+      if (HttpCli->TimedOut()) return kUpdateTimedOut;
       return reason == kRefusedReason ? kUpdateNoConnection : kUpdateInfoFailed;
     }
   } catch (...) {
@@ -102,8 +130,8 @@ int ZUpdate::GetRemoteFileSize(const std::string& url) {
   return kUpdateError;
 }
 
-int ZUpdate::DownloadFile(const std::string& url, const std::string& file_name,
-                          bool with_progress) {
+int ZUpdate::DownloadFile(const std::string& url, const std::string& file_name, bool with_progress,
+                          std::int32_t expected_size) {
   if (url.empty()) {
     DoLog("ＵＲＬが指定されていません");
     return kUpdateError;
@@ -117,25 +145,49 @@ int ZUpdate::DownloadFile(const std::string& url, const std::string& file_name,
     DoLog("ヘッダ情報の取得失敗");
     return head;
   }
+  if (cancelled_) return kUpdateError;
+  if (expected_size > 0) {
+    FileSize = expected_size;  // the signed length, not what the server claims
+  } else if (FileSize > kMaxInfoSize) {
+    DoLog("ファイルが大きすぎます");
+    return kUpdateError;
+  }
   DoLog("サーバから取得します");
   std::unique_ptr<ZUpdateFile> file = platform_.CreateNewFile(file_name);
   if (!file) throw QuorvelError("ファイル " + file_name + " を作成できません。");
+  BoundedFile bounded(*file, FileSize);
 
   std::function<void(std::int32_t)> on_data;
   if (with_progress) on_data = [this](std::int32_t received) { DoProgress(received); };
+  bool got = false;
   try {
-    if (!HttpCli->Get(url, *file, on_data)) {
-      DoLog("エラー : " + std::to_string(HttpCli->ResponseStatus()) + " " +
-            HttpCli->ResponseReason());
-    }
+    got = HttpCli->Get(url, bounded, on_data);
   } catch (...) {
-    file.reset();  // closed before the caller hears of the failure
+    file.reset();  // closed and removed before the caller hears of the failure
+    DeleteIfExists(file_name);
     throw;
   }
-  // A short body (the connection ended early, the disk filled up) stays on disk but fails.
   const std::int64_t size = file->Size();
   file.reset();
-  if (size != FileSize) return kUpdateError;
+  int status = kUpdateOk;
+  if (cancelled_) {
+    DoLog("中止しました");
+    status = kUpdateError;
+  } else if (bounded.Overflowed()) {
+    DoLog("受信したデータが大きすぎます");
+    status = kUpdateError;
+  } else if (!got) {
+    DoLog("エラー : " + std::to_string(HttpCli->ResponseStatus()) + " " +
+          HttpCli->ResponseReason());
+    status = HttpCli->TimedOut() ? kUpdateTimedOut : kUpdateError;
+  } else if (size != FileSize) {
+    // A short body (the connection ended early, the disk filled up).
+    status = kUpdateError;
+  }
+  if (status != kUpdateOk) {
+    DeleteIfExists(file_name);
+    return status;
+  }
   DoLog("正常に取得できました。");
   return kUpdateOk;
 }
@@ -171,8 +223,8 @@ int ZUpdate::ReadInfo(const std::string& bytes) {
   values.size = info.ReadString("UpDate", "Size", "");
   const std::string sig = info.ReadString("UpDate", "Sig", "");
 
-  const char* missing = values.ver.empty()   ? "VerStr 読み込み失敗"
-                        : values.url.empty() ? "UrlStr 読み込み失敗"
+  const char* missing = values.ver.empty()    ? "VerStr 読み込み失敗"
+                        : values.url.empty()  ? "UrlStr 読み込み失敗"
                         : values.hash.empty() ? "Hash 読み込み失敗"
                                               : nullptr;
   if (missing) {
@@ -180,7 +232,7 @@ int ZUpdate::ReadInfo(const std::string& bytes) {
     return kUpdateInfoFailed;
   }
   // Before anything of the description is used: only what the maker signed counts.
-  const char* refused = sig.empty()             ? "Sig 読み込み失敗（署名がありません）"
+  const char* refused = sig.empty() ? "Sig 読み込み失敗（署名がありません）"
                         : values.sha256.empty() ? "Sha256 読み込み失敗"
                         : values.size.empty()   ? "Size 読み込み失敗"
                                                 : nullptr;
@@ -210,6 +262,7 @@ int ZUpdate::ReadInfo(const std::string& bytes) {
 }
 
 int ZUpdate::CheckVersion() {
+  cancelled_ = false;
   const int fetched = FetchInfo();
   if (fetched != kUpdateOk) {
     DoLog("アップデート情報ファイルの取得に失敗");
@@ -230,23 +283,31 @@ int ZUpdate::CheckVersion() {
 }
 
 int ZUpdate::RunUpdate() {
+  cancelled_ = false;
   const int checked = CheckVersion();
   if (checked != kUpdateNewVersion) {
     DoLog("更新しなくていいのでしません");
     return checked;
   }
+  if (cancelled_) return kUpdateError;
   bool do_dl = true;
   ConfirmDownload(VerStr, do_dl);
+  if (cancelled_) return kUpdateError;
   if (!do_dl) {
     DoLog("最新バージョンがリリースされています！");
     return kUpdateNewVersion;
   }
   DoLog("最新バージョンを取得します！");
   const std::string new_file = ExeDir() + "temp.bin";
-  const int downloaded = DownloadFile(UrlStr, new_file, true);
+  const int downloaded = DownloadFile(UrlStr, new_file, true, SignedSize_);
   if (downloaded != kUpdateOk) {
     DoLog("最新版プログラムの取得に失敗");
-    return downloaded;
+    // The server's refusals keep their codes; every broken download is bad data.
+    return downloaded == kUpdateError ? kUpdateBadData : downloaded;
+  }
+  if (cancelled_) {
+    DeleteIfExists(new_file);
+    return kUpdateError;
   }
   if (platform_.FileMd5Hex(new_file) != Hash || platform_.FileSha256Hex(new_file) != Sha256Str) {
     DeleteIfExists(new_file);

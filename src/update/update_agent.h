@@ -32,6 +32,7 @@ enum ZUpdateStatus : int {
   kUpdateNoConnection = 7,   // the server refused the connection
   kUpdateNotConfigured = 8,  // InfoURL empty, or an empty URL given to the HEAD request
   kUpdateUnsigned = 9,       // no Sig, Sha256 or Size in the info, or a signature that fails
+  kUpdateTimedOut = 10,      // the server did not answer within the client's time-outs
 };
 
 // A file being downloaded. Size() counts the bytes that really reached it.
@@ -41,6 +42,8 @@ class ZUpdateFile {
   // False when the bytes could not all be written (the rest is then missing from Size()).
   virtual bool Write(const char* data, std::size_t size) = 0;
   virtual std::int64_t Size() const = 0;
+  // Back to empty (what an answer before the final one wrote goes); false if that failed.
+  virtual bool Truncate() = 0;
 };
 
 // The HTTP client as the agent uses it: synchronous HEAD and GET. Each returns false when the
@@ -63,6 +66,12 @@ class ZUpdateHttp {
                    const std::function<void(std::int32_t)>& on_data) = 0;
   virtual int ResponseStatus() const = 0;
   virtual std::string ResponseReason() const = 0;
+  // Whether the last failure was one of the client's time-outs.
+  virtual bool TimedOut() const = 0;
+  // Ends the request under way at once (its call then returns false).
+  virtual void Abort() = 0;
+  // Connect and idle limits in milliseconds, 0 for none.
+  virtual void SetTimeouts(std::int32_t connect_ms, std::int32_t idle_ms) = 0;
   // The received header lines, status line first, each without its line end.
   virtual std::vector<std::string> ResponseHeader() const = 0;
 };
@@ -123,13 +132,26 @@ class ZUpdate {
   TZConfirmDLEvent OnConfirmDL;
   TZLogEvent OnLog;
 
+  // The largest info file the agent downloads.
+  static constexpr std::int32_t kMaxInfoSize = 65536;
+
+  // Ends a run under way: the request is aborted and nothing of the run happens afterwards
+  // (no download kept, no script, no end of the program). For the window that closes.
+  void Cancel();
+  bool Cancelled() const { return cancelled_; }
+  void SetTimeouts(std::int32_t connect_ms, std::int32_t idle_ms) {
+    HttpCli->SetTimeouts(connect_ms, idle_ms);
+  }
+
   // Downloads and reads the info file and compares versions: 3, 4 or FetchInfo's failure.
   int CheckVersion();
   // The whole update; on 0 the application has been asked to end.
   int RunUpdate();
   int FetchInfo();
-  int DownloadFile(const std::string& url, const std::string& file_name,
-                   bool with_progress = false);
+  // HEAD, then a GET into `file_name` that may bring `expected_size` bytes and no more (0: the
+  // HEAD's length, at most kMaxInfoSize). Any failure removes the file.
+  int DownloadFile(const std::string& url, const std::string& file_name, bool with_progress = false,
+                   std::int32_t expected_size = 0);
   int GetRemoteFileSize(const std::string& url);
   void ClearInfo();
   std::string GetFileVersionText(const std::string& path);
@@ -164,6 +186,7 @@ class ZUpdate {
   std::string Sha256Str;
   std::int32_t SignedSize_ = 0;
   std::int32_t FileSize = 0;
+  bool cancelled_ = false;
 };
 
 // The value of a "Content-Length: " header line (the text after those 16 characters): a

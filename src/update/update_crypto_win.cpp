@@ -50,8 +50,8 @@ std::string ToHex(const Digest& digest) {
 template <typename Feed>
 std::optional<Digest> Sha256Of(Feed&& feed) {
   AlgorithmCloser algorithm;
-  if (!Succeeded(BCryptOpenAlgorithmProvider(&algorithm.handle, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                             0))) {
+  if (!Succeeded(
+          BCryptOpenAlgorithmProvider(&algorithm.handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
     return std::nullopt;
   }
   HashCloser hash;
@@ -65,8 +65,8 @@ std::optional<Digest> Sha256Of(Feed&& feed) {
   };
   if (!feed(add)) return std::nullopt;
   Digest digest{};
-  if (!Succeeded(BCryptFinishHash(hash.handle, digest.data(), static_cast<ULONG>(digest.size()),
-                                  0))) {
+  if (!Succeeded(
+          BCryptFinishHash(hash.handle, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
     return std::nullopt;
   }
   return digest;
@@ -94,8 +94,8 @@ bool VerifyP256Sha256(const RawEcPublicKey& key, std::string_view message,
   std::memcpy(blob.data() + sizeof(header), key.data(), key.size());
   KeyCloser imported;
   if (!Succeeded(BCryptImportKeyPair(algorithm.handle, nullptr, BCRYPT_ECCPUBLIC_BLOB,
-                                     &imported.handle, blob.data(),
-                                     static_cast<ULONG>(blob.size()), 0))) {
+                                     &imported.handle, blob.data(), static_cast<ULONG>(blob.size()),
+                                     0))) {
     return false;
   }
   RawEcdsaSignature raw = signature;

@@ -7,8 +7,8 @@
 #include "base/win/file_version_win.h"
 #include "base/win/module_path_win.h"
 #include "base/win/scoped_handle_win.h"
-#include "settings/text_file.h"
 #include "settings/md5.h"
+#include "settings/text_file.h"
 #include "update/update_agent_win.h"
 #include "update/update_crypto_win.h"
 #include "update/update_public_key.h"
@@ -44,6 +44,14 @@ class WinUpdateFile : public ZUpdateFile {
     return true;
   }
   std::int64_t Size() const override { return size_; }
+  bool Truncate() override {
+    if (SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !SetEndOfFile(file_.get())) {
+      return false;
+    }
+    size_ = 0;
+    return true;
+  }
 
  private:
   ScopedFile file_;
@@ -114,4 +122,3 @@ std::string WinUpdatePlatform::FileVersionText(const std::string& path) {
 }
 
 void WinUpdatePlatform::Terminate() { PostQuitMessage(0); }
-

@@ -175,7 +175,6 @@ struct EarlyEnd {
   int status;
   std::vector<std::string> log_after_info_path;
   bool program_fetched;
-  bool partial_info_left = false;  // a failed GET leaves what it got until the next start
 };
 
 class ZUpdateEarlyEnd : public ZUpdateTest, public ::testing::WithParamInterface<int> {
@@ -198,8 +197,11 @@ constexpr const char* kMismatch =
 
 // The info file arrived but is refused: the line saying why, then the refusal.
 std::vector<std::string> Refused(const std::string& why) {
-  return {"サーバから取得します", "正常に取得できました。", why,
-          "更新情報の署名を確認できません", "アップデート情報ファイルの取得に失敗",
+  return {"サーバから取得します",
+          "正常に取得できました。",
+          why,
+          "更新情報の署名を確認できません",
+          "アップデート情報ファイルの取得に失敗",
           "更新しなくていいのでしません"};
 }
 
@@ -258,10 +260,10 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
          r.head_header = {"HTTP/1.0 200 OK", "Content-Length: sixty"};
        },
        kUpdateError,
-       {"サーバから取得します", "アップデート情報を取得できませんでした",
-        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
-       false,
-       true},
+       {"サーバから取得します", "受信したデータが大きすぎます",
+        "アップデート情報を取得できませんでした", "アップデート情報ファイルの取得に失敗",
+        "更新しなくていいのでしません"},
+       false},
       {"InfoCutShort",
        [](ZUpdateTest& t) {
          auto& r = t.InfoResource();
@@ -271,8 +273,7 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
        kUpdateError,
        {"サーバから取得します", "アップデート情報を取得できませんでした",
         "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
-       false,
-       true},
+       false},
       {"GetAnsweredWithServerError",
        [](ZUpdateTest& t) {
          auto& r = t.InfoResource();
@@ -283,16 +284,35 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
        {"サーバから取得します", "エラー : 500 Internal Server Error",
         "アップデート情報を取得できませんでした", "アップデート情報ファイルの取得に失敗",
         "更新しなくていいのでしません"},
-       false,
-       true},
+       false},
+      {"InfoServerSilent", [](ZUpdateTest& t) { t.InfoResource().head_times_out = true; },
+       kUpdateTimedOut, Then({"エラー : 404 と Connection timed out (idle time-out)"}, kInfoFailed),
+       false},
+      {"InfoServerSilentDuringTheBody",
+       [](ZUpdateTest& t) {
+         t.InfoResource().deliver = 10;
+         t.InfoResource().get_times_out = true;
+       },
+       kUpdateTimedOut,
+       {"サーバから取得します", "エラー : 404 Connection timed out (idle time-out)",
+        "アップデート情報を取得できませんでした", "アップデート情報ファイルの取得に失敗",
+        "更新しなくていいのでしません"},
+       false},
+      {"InfoFileTooBigToBeOne",
+       [](ZUpdateTest& t) {
+         t.InfoResource().head_header = {"HTTP/1.0 200 OK", "Content-Length: 65537"};
+       },
+       kUpdateError,
+       {"ファイルが大きすぎます", "アップデート情報を取得できませんでした",
+        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
+       false},
       {"SameVersion", [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.0.134", kNewUrl, NewHash())); },
        kUpdateUpToDate,
        Then(kInfoRead, {"新しいバージョン：2.0.0.134", "現在のバージョンが最新です！",
                         "更新しなくていいのでしません"}),
        false},
       {"OlderSignedReleaseIsNotNew",
-       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.0.99", kNewUrl, NewHash())); },
-       kUpdateUpToDate,
+       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.0.99", kNewUrl, NewHash())); }, kUpdateUpToDate,
        Then(kInfoRead, {"新しいバージョン：2.0.0.99", "現在のバージョンが最新です！",
                         "更新しなくていいのでしません"}),
        false},
@@ -307,8 +327,7 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
                         "最新バージョンがリリースされています！"}),
        false},
       {"VersionThatIsNotFourNumbers",
-       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.1", kNewUrl, NewHash())); },
-       kUpdateUpToDate,
+       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.1", kNewUrl, NewHash())); }, kUpdateUpToDate,
        Then(kInfoRead, {"新しいバージョン：2.0.1", "新しいバージョンの書式が正しくありません",
                         "現在のバージョンが最新です！", "更新しなくていいのでしません"}),
        false},
@@ -403,7 +422,8 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
       {"SignedButSha256NotLowerCaseHex",
        [](ZUpdateTest& t) {
          SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
-         for (char& c : v.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         for (char& c : v.sha256)
+           c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          t.ServeInfo(InfoText(v, MakerSig(v)));
        },
        kUpdateUnsigned, Refused("Sha256 の形式が正しくありません"), false},
@@ -455,14 +475,28 @@ const ProgramFailure kProgramFailures[] = {
      {"サーバから取得します", "正常に取得できました。",
       "最新版プログラムの取得に失敗(データが破損しています)"},
      false},
-    {"ProgramCutShortStaysOnDisk",
-     [](ZUpdateTest& t) {
-       t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
-       t.ProgramResource().deliver = 2500;
-     },
-     kUpdateError,
+    {"ProgramCutShort",
+     [](ZUpdateTest& t) { t.ProgramResource().deliver = 2500; },
+     kUpdateBadData,
      {"サーバから取得します", "最新版プログラムの取得に失敗"},
-     true},
+     false},
+    {"ProgramLongerThanItsSignedSize",
+     [](ZUpdateTest& t) {
+       // The server's HEAD agrees with its endless body: the signed size bounds it.
+       t.ProgramResource().body = kNewProgram + std::string(100000, 'z');
+     },
+     kUpdateBadData,
+     {"サーバから取得します", "受信したデータが大きすぎます", "最新版プログラムの取得に失敗"},
+     false},
+    {"ProgramServerGoesSilent",
+     [](ZUpdateTest& t) {
+       t.ProgramResource().deliver = 3000;
+       t.ProgramResource().get_times_out = true;
+     },
+     kUpdateTimedOut,
+     {"サーバから取得します", "エラー : 404 Connection timed out (idle time-out)",
+      "最新版プログラムの取得に失敗"},
+     false},
     {"ProgramMissingOnServer",
      [](ZUpdateTest& t) {
        t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
@@ -507,7 +541,7 @@ TEST_P(ZUpdateEarlyEnd, StatusLogAndNothingStarted) {
 
   EXPECT_EQ(log_, Then({std::string("アップデート情報パス：") + kInfoUrl}, c.log_after_info_path));
   EXPECT_EQ(GetCount(kNewUrl), c.program_fetched ? 1 : 0);
-  EXPECT_EQ(HasFile("temp.zda"), c.partial_info_left);
+  EXPECT_FALSE(HasFile("temp.zda"));
   EXPECT_FALSE(HasFile("temp.bin"));
   EXPECT_FALSE(HasFile("update.vbs"));
   EXPECT_TRUE(platform_.shell_opened.empty());
@@ -620,10 +654,46 @@ TEST_F(ZUpdateTest, AnExceptionDuringTheGetClosesTheFileAndGoesOn) {
   EXPECT_EQ(platform_.open_files, 0);
 }
 
-TEST_F(ZUpdateTest, AFullDiskFailsTheSizeComparison) {
+TEST_F(ZUpdateTest, AFullDiskFailsTheDownloadAndLeavesNoFile) {
   platform_.disk_space = 3000;
   EXPECT_EQ(agent_->DownloadFile(kNewUrl, std::string(kExeDir) + "temp.bin", true), kUpdateError);
-  EXPECT_EQ(platform_.files[std::string(kExeDir) + "temp.bin"].size(), 3000u);
+  EXPECT_FALSE(HasFile("temp.bin"));
+}
+
+// A relocation's page reaches the file first; the client cuts it back and the program that
+// follows is whole.
+TEST_F(ZUpdateTest, ARelocationsPageDoesNotStayInTheDownload) {
+  ProgramResource().redirect_page = "<html>302 Found</html>";
+  EXPECT_EQ(agent_->RunUpdate(), kUpdateOk);
+  EXPECT_EQ(platform_.files[std::string(kExeDir) + "temp.bin"], kNewProgram);
+}
+
+// The window closes during the program's download: the request is aborted and nothing of the
+// run happens afterwards.
+TEST_F(ZUpdateTest, CancelDuringTheDownloadEndsTheRunWithNothingLeft) {
+  int pieces = 0;
+  http_->after_piece_ = [&] {
+    if (++pieces == 2 && GetCount(kNewUrl) == 1) agent_->Cancel();
+  };
+  EXPECT_NE(agent_->RunUpdate(), kUpdateOk);
+  EXPECT_TRUE(agent_->Cancelled());
+  EXPECT_EQ(http_->aborts_, 1);
+  EXPECT_EQ(log_.back(), "最新版プログラムの取得に失敗");
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "中止しました"), log_.end());
+  EXPECT_FALSE(HasFile("temp.bin"));
+  EXPECT_FALSE(HasFile("update.vbs"));
+  EXPECT_TRUE(platform_.shell_opened.empty());
+  EXPECT_EQ(platform_.terminate_calls, 0);
+  EXPECT_EQ(platform_.open_files, 0);
+  // The next run starts afresh.
+  http_->after_piece_ = nullptr;
+  EXPECT_EQ(agent_->RunUpdate(), kUpdateOk);
+}
+
+TEST_F(ZUpdateTest, TimeoutsGoToTheClient) {
+  agent_->SetTimeouts(1500, 2500);
+  EXPECT_EQ(http_->connect_ms_, 1500);
+  EXPECT_EQ(http_->idle_ms_, 2500);
 }
 
 TEST(ContentLengthValue, Table) {

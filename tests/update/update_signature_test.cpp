@@ -105,8 +105,8 @@ TEST(DerEcdsaSignatureToRaw, Table) {
       {"one integer", sequence(integer(r32)), std::nullopt},
       {"three integers", sequence(integer(r32) + integer(s32) + integer("\x01")), std::nullopt},
       {"bytes after the sequence", sequence(integer(r32) + integer(s32)) + "x", std::nullopt},
-      {"sequence longer than the bytes",
-       Bytes({0x30, 0x50}) + integer(r32) + integer(s32), std::nullopt},
+      {"sequence longer than the bytes", Bytes({0x30, 0x50}) + integer(r32) + integer(s32),
+       std::nullopt},
       {"long-form length", Bytes({0x30, 0x81, 0x44}) + integer(r32) + integer(s32), std::nullopt},
       {"not a sequence", Bytes({0x31, 0x44}) + integer(r32) + integer(s32), std::nullopt},
       {"not integers", sequence(Bytes({0x04, 0x20}) + r32 + integer(s32)), std::nullopt},
@@ -181,8 +181,8 @@ TEST(Versions, OnlyStrictlyNewerCounts) {
       {"2.0.1.0", "2.0.0.134", true},
       {"2.0.0.135", "2.0.0.134", true},
       {"3.0.0.0", "2.65535.65535.65535", true},
-      {"2.0.0.1340", "2.0.0.134", true},   // numbers, not text
-      {"2.0.0.99", "2.0.0.134", false},    // text order would call it newer
+      {"2.0.0.1340", "2.0.0.134", true},  // numbers, not text
+      {"2.0.0.99", "2.0.0.134", false},   // text order would call it newer
       {"2.0.0.134", "2.0.0.134", false},
       {"02.0.0.134", "2.0.0.134", false},
       {"1.9.9.9", "2.0.0.0", false},
@@ -203,9 +203,17 @@ TEST(SignedValues, Sha256AndSize) {
   EXPECT_FALSE(IsSha256Hex(std::string(65, 'a')));
   EXPECT_FALSE(IsSha256Hex(std::string(63, 'a') + "g"));
   const std::pair<const char*, std::optional<std::int32_t>> sizes[] = {
-      {"1", 1},           {"5019", 5019},     {"2147483647", 2147483647}, {"0", std::nullopt},
-      {"2147483648", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt},
-      {" 1", std::nullopt}, {"1 ", std::nullopt}, {"0x10", std::nullopt}, {"", std::nullopt},
+      {"1", 1},
+      {"5019", 5019},
+      {"2147483647", 2147483647},
+      {"0", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"0x10", std::nullopt},
+      {"", std::nullopt},
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& [text, size] : sizes) EXPECT_EQ(ParseUpdateSize(text), size) << text;

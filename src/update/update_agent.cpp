@@ -55,9 +55,7 @@ std::int32_t ContentLengthValue(std::string_view rest) {
 
 ZUpdate::ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http)
     : platform_(platform), HttpCli(std::move(http)) {
-  DeleteIfExists(ExeDir() + "temp.zda");
-  DeleteIfExists(ExeDir() + "temp.bin");
-  DeleteIfExists(ExeDir() + "update.vbs");
+  CleanWorkDir();
   // No proxy: the requests go straight to the server.
   HttpCli->Configure({kAgent, "ja", true});
 }
@@ -80,6 +78,22 @@ void ZUpdate::ConfirmDownload(const std::string& new_ver, bool& do_dl) {
 }
 
 std::string ZUpdate::ExeDir() { return FolderOf(platform_.ExePath()); }
+
+std::string ZUpdate::WorkDir() {
+  const std::string exe = platform_.ExePath();
+  std::string name = exe.substr(FolderOf(exe).size());
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return ExeDir() + name + ".update\\";
+}
+
+void ZUpdate::CleanWorkDir() {
+  const std::string work = WorkDir();
+  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "previous.exe"}) {
+    DeleteIfExists(work + name);
+  }
+  platform_.RemoveFolder(work.substr(0, work.size() - 1));
+}
 
 void ZUpdate::DeleteIfExists(const std::string& path) { platform_.DeleteIfExists(path); }
 
@@ -199,7 +213,12 @@ int ZUpdate::FetchInfo() {
     return kUpdateNotConfigured;
   }
   DoLog("アップデート情報パス：" + InfoURL);
-  const std::string info_file = ExeDir() + "temp.zda";
+  const std::string work = WorkDir();
+  if (!platform_.CreateFolder(work.substr(0, work.size() - 1))) {
+    DoLog("作業フォルダを作成できません");
+    return kUpdateScriptFailed;
+  }
+  const std::string info_file = work + "temp.zda";
   const int downloaded = DownloadFile(InfoURL, info_file, false);
   if (downloaded != kUpdateOk) {
     DoLog("アップデート情報を取得できませんでした");
@@ -283,6 +302,14 @@ int ZUpdate::CheckVersion() {
 }
 
 int ZUpdate::RunUpdate() {
+  const int status = RunUpdateSteps();
+  // A run that ends here leaves nothing behind; a successful one leaves the download and the
+  // script to the swap, and the new program's first start removes them.
+  if (status != kUpdateOk) CleanWorkDir();
+  return status;
+}
+
+int ZUpdate::RunUpdateSteps() {
   cancelled_ = false;
   const int checked = CheckVersion();
   if (checked != kUpdateNewVersion) {
@@ -298,7 +325,7 @@ int ZUpdate::RunUpdate() {
     return kUpdateNewVersion;
   }
   DoLog("最新バージョンを取得します！");
-  const std::string new_file = ExeDir() + "temp.bin";
+  const std::string new_file = WorkDir() + "temp.bin";
   const int downloaded = DownloadFile(UrlStr, new_file, true, SignedSize_);
   if (downloaded != kUpdateOk) {
     DoLog("最新版プログラムの取得に失敗");
@@ -324,9 +351,19 @@ int ZUpdate::RunUpdate() {
 }
 
 bool ZUpdate::WriteSwapScript(const std::string& new_file, const std::string& target_exe) {
-  const std::string folder = FolderOf(target_exe);
-  const std::string script = folder + "update.vbs";
-  if (!platform_.WriteNewFile(script, SwapScriptText(new_file, target_exe))) return false;
-  platform_.ShellOpen(script, folder);
+  const std::string script = WorkDir() + "update.vbs";
+  SwapScriptParams params;
+  params.new_file = new_file;
+  params.target_exe = target_exe;
+  params.backup_file = WorkDir() + "previous.exe";
+  params.process_id = platform_.ProcessId();
+  params.new_version = VerStr;
+  params.old_version = CurrentVer;
+  if (!platform_.WriteNewFile(script, SwapScriptText(params))) return false;
+  if (!platform_.ShellOpen(script, FolderOf(target_exe))) {
+    DoLog("アップデートスクリプトを起動できませんでした");
+    DeleteIfExists(script);
+    return false;
+  }
   return true;
 }

@@ -98,8 +98,15 @@ class ZUpdatePlatform {
                                    std::string_view der_signature) = 0;
   // Lower-case hexadecimal SHA-256 of the file's content; "" when it cannot be read.
   virtual std::string FileSha256Hex(const std::string& path) = 0;
-  // Hands the file to the shell's "Open" verb, hidden, with `folder` as working directory.
-  virtual void ShellOpen(const std::string& file, const std::string& folder) = 0;
+  // Hands the file to the shell's "Open" verb, hidden, with `folder` as working directory;
+  // false when the shell did not take it (no program for the file, a disabled Script Host).
+  virtual bool ShellOpen(const std::string& file, const std::string& folder) = 0;
+  // Makes the folder unless it exists; false when there is none afterwards.
+  virtual bool CreateFolder(const std::string& path) = 0;
+  // Removes the folder if it is empty.
+  virtual void RemoveFolder(const std::string& path) = 0;
+  // The running program's process id.
+  virtual unsigned long ProcessId() = 0;
   // The Japanese Shift-JIS FileVersion string of the file's version resource, or "".
   virtual std::string FileVersionText(const std::string& path) = 0;
   // Asks the application to end once the current handler has returned.
@@ -116,8 +123,9 @@ class ZUpdate {
 
   static constexpr const char* kAgent = "Mozilla/4.0 (compatible; ZUpdate)";
 
-  // Removes the leftovers of an earlier update (temp.zda, temp.bin, update.vbs beside the
-  // executable) and configures the HTTP client. Both seams must outlive the agent; the agent
+  // Removes the leftovers of an earlier update (the files of the update's own folder, the
+  // old program's backup among them, and the folder) and configures the HTTP client. Files
+  // beside the executable are never touched. Both seams must outlive the agent; the agent
   // owns `http`.
   ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http);
   virtual ~ZUpdate() = default;
@@ -155,12 +163,16 @@ class ZUpdate {
   int GetRemoteFileSize(const std::string& url);
   void ClearInfo();
   std::string GetFileVersionText(const std::string& path);
-  // Writes the swap script beside `target_exe` and starts it; false (and nothing started)
-  // when it could not be written.
+  // Writes the swap script into the update's folder and starts it; false when it could not be
+  // written (nothing started) or the shell did not start it (the script is removed again).
   bool WriteSwapScript(const std::string& new_file, const std::string& target_exe);
   void DeleteIfExists(const std::string& path);
   // The executable's folder with a trailing backslash.
   std::string ExeDir();
+  // The update's own folder beside the executable ("Quorvel.update\" for "Quorvel.exe"), with
+  // a trailing backslash: the only place where the update writes or deletes files.
+  std::string WorkDir();
+  void CleanWorkDir();
 
   // The values of the last info file read, and the last HEAD request's length.
   const std::string& Ver() const { return VerStr; }
@@ -176,6 +188,7 @@ class ZUpdate {
   void ConfirmDownload(const std::string& new_ver, bool& do_dl);
   // Reads the six keys of a downloaded description; 0, 2 (an old key missing) or 9.
   int ReadInfo(const std::string& bytes);
+  int RunUpdateSteps();
 
  private:
   ZUpdatePlatform& platform_;

@@ -17,7 +17,10 @@ class WinUpdatePlatform : public ZUpdatePlatform {
   bool VerifyInfoSignature(std::string_view signed_bytes, std::string_view der_signature) override;
   std::string FileSha256Hex(const std::string& path) override;
   bool WriteNewFile(const std::string& path, std::string_view bytes) override;
-  void ShellOpen(const std::string& file, const std::string& folder) override;
+  bool ShellOpen(const std::string& file, const std::string& folder) override;
+  bool CreateFolder(const std::string& path) override;
+  void RemoveFolder(const std::string& path) override;
+  unsigned long ProcessId() override;
   std::string FileVersionText(const std::string& path) override;
   void Terminate() override;
 };

@@ -113,9 +113,22 @@ bool WinUpdatePlatform::WriteNewFile(const std::string& path, std::string_view b
   return written;
 }
 
-void WinUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
-  ShellExecuteA(nullptr, "Open", file.c_str(), "", folder.c_str(), SW_HIDE);
+bool WinUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
+  // Values above 32 say the shell started something for the file.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteA(nullptr, "Open", file.c_str(), "", folder.c_str(), SW_HIDE));
+  return result > 32;
 }
+
+bool WinUpdatePlatform::CreateFolder(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void WinUpdatePlatform::RemoveFolder(const std::string& path) { RemoveDirectoryA(path.c_str()); }
+
+unsigned long WinUpdatePlatform::ProcessId() { return GetCurrentProcessId(); }
 
 std::string WinUpdatePlatform::FileVersionText(const std::string& path) {
   return GetFileVersionText(path);

@@ -176,8 +176,22 @@ bool FakeUpdatePlatform::WriteNewFile(const std::string& path, std::string_view 
   return true;
 }
 
-void FakeUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
+bool FakeUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
   shell_opened.push_back(file + "|" + folder);
+  return !shell_fails;
+}
+
+bool FakeUpdatePlatform::CreateFolder(const std::string& path) {
+  if (folder_fails) return false;
+  folders.insert(path);
+  return true;
+}
+
+void FakeUpdatePlatform::RemoveFolder(const std::string& path) {
+  for (const auto& [file, bytes] : files) {
+    if (file.rfind(path + "\\", 0) == 0) return;  // not empty
+  }
+  folders.erase(path);
 }
 
 std::string FakeUpdatePlatform::FileVersionText(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,10 @@ class FakeUpdatePlatform : public ZUpdatePlatform {
   bool VerifyInfoSignature(std::string_view signed_bytes, std::string_view der_signature) override;
   std::string FileSha256Hex(const std::string& path) override;
   bool WriteNewFile(const std::string& path, std::string_view bytes) override;
-  void ShellOpen(const std::string& file, const std::string& folder) override;
+  bool ShellOpen(const std::string& file, const std::string& folder) override;
+  bool CreateFolder(const std::string& path) override;
+  void RemoveFolder(const std::string& path) override;
+  unsigned long ProcessId() override { return 4242; }
   std::string FileVersionText(const std::string& path) override;
   void Terminate() override { ++terminate_calls; }
 
@@ -97,7 +101,10 @@ class FakeUpdatePlatform : public ZUpdatePlatform {
   std::map<std::string, std::string> versions;  // path -> FileVersion string
   std::vector<std::string> deleted;             // every DeleteIfExists of an existing file
   std::vector<std::string> shell_opened;        // "file|folder"
+  std::set<std::string> folders;
   bool script_write_fails = false;
+  bool shell_fails = false;
+  bool folder_fails = false;
   std::size_t disk_space = std::string::npos;  // bytes a download may write
   int open_files = 0;
   int terminate_calls = 0;

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr const char* kExeDir = "C:\\Program Files\\Quorvel\\";
+constexpr const char* kWorkDir = "C:\\Program Files\\Quorvel\\Quorvel.update\\";
+constexpr const char* kWorkFolder = "C:\\Program Files\\Quorvel\\Quorvel.update";
 constexpr const char* kInfoUrl = "http://update.example/software/zarnik/v2.0.0/update.zud";
 constexpr const char* kNewUrl = "http://update.example/software/zarnik/Quorvel-2.0.1.0.exe";
 const std::string kNewProgram =
@@ -89,13 +91,14 @@ class ZUpdateTest : public ::testing::Test {
   void SetCurrent(const std::string& ver) { agent_->CurrentVer = ver; }
   void AnswerNo() { answer_yes_ = false; }
   void FailScript() { platform_.script_write_fails = true; }
+  void FailShell() { platform_.shell_fails = true; }
 
   int GetCount(const std::string& url) const {
     return static_cast<int>(
         std::count(http_->requests_.begin(), http_->requests_.end(), "GET " + url));
   }
   bool HasFile(const std::string& name) const {
-    return platform_.files.count(std::string(kExeDir) + name) != 0;
+    return platform_.files.count(std::string(kWorkDir) + name) != 0;
   }
 
  protected:
@@ -108,20 +111,29 @@ class ZUpdateTest : public ::testing::Test {
   bool answer_yes_ = true;
 };
 
-TEST(ZUpdateConstruction, RemovesLeftoversAndSetsTheRequestHeaders) {
+TEST(ZUpdateConstruction, RemovesLeftoversOfItsOwnFolderOnlyAndSetsTheRequestHeaders) {
   FakeUpdatePlatform platform;
+  // The user's files of the same names beside the program, and the update's own leftovers
+  // (a swap's backup among them).
   for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "Quorvel.ini"}) {
-    platform.files[std::string(kExeDir) + name] = "x";
+    platform.files[std::string(kExeDir) + name] = "user";
   }
+  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "previous.exe"}) {
+    platform.files[std::string(kWorkDir) + name] = "x";
+  }
+  platform.folders.insert(kWorkFolder);
   std::map<std::string, FakeResource> server;
   auto http = std::make_unique<FakeHttp>(server);
   FakeHttp& client = *http;
   ZUpdate agent(platform, std::move(http));
 
-  EXPECT_EQ(platform.deleted, (std::vector<std::string>{std::string(kExeDir) + "temp.zda",
-                                                        std::string(kExeDir) + "temp.bin",
-                                                        std::string(kExeDir) + "update.vbs"}));
-  EXPECT_EQ(platform.files.size(), 1u);  // the INI file stays
+  EXPECT_EQ(platform.deleted,
+            (std::vector<std::string>{
+                std::string(kWorkDir) + "temp.zda", std::string(kWorkDir) + "temp.bin",
+                std::string(kWorkDir) + "update.vbs", std::string(kWorkDir) + "previous.exe"}));
+  EXPECT_EQ(platform.files.size(), 4u);  // every file beside the program stays
+  for (const auto& [path, bytes] : platform.files) EXPECT_EQ(bytes, "user") << path;
+  EXPECT_TRUE(platform.folders.empty());
   EXPECT_EQ(client.settings_.agent, "Mozilla/4.0 (compatible; ZUpdate)");
   EXPECT_EQ(client.settings_.accept_language, "ja");
   EXPECT_TRUE(client.settings_.no_cache);
@@ -149,10 +161,16 @@ TEST_F(ZUpdateTest, SuccessfulRunDownloadsChecksWritesAndStartsTheScriptThenEnds
                                   std::string("HEAD ") + kInfoUrl, std::string("GET ") + kInfoUrl,
                                   std::string("HEAD ") + kNewUrl, std::string("GET ") + kNewUrl}));
   EXPECT_FALSE(HasFile("temp.zda"));
-  EXPECT_EQ(platform_.files[std::string(kExeDir) + "temp.bin"], kNewProgram);
-  const std::string script = std::string(kExeDir) + "update.vbs";
-  EXPECT_EQ(platform_.files[script],
-            SwapScriptText(std::string(kExeDir) + "temp.bin", platform_.exe_path));
+  EXPECT_EQ(platform_.files[std::string(kWorkDir) + "temp.bin"], kNewProgram);
+  const std::string script = std::string(kWorkDir) + "update.vbs";
+  SwapScriptParams params;
+  params.new_file = std::string(kWorkDir) + "temp.bin";
+  params.target_exe = platform_.exe_path;
+  params.backup_file = std::string(kWorkDir) + "previous.exe";
+  params.process_id = 4242;
+  params.new_version = "2.0.1.0";
+  params.old_version = "2.0.0.134";
+  EXPECT_EQ(platform_.files[script], SwapScriptText(params));
   EXPECT_EQ(platform_.shell_opened, std::vector<std::string>{script + "|" + std::string(kExeDir)});
   EXPECT_EQ(platform_.terminate_calls, 1);
   EXPECT_EQ(platform_.open_files, 0);
@@ -520,6 +538,12 @@ const ProgramFailure kProgramFailures[] = {
      {"サーバから取得します", "正常に取得できました。",
       "最新版プログラムの取得に失敗(データが破損しています)"},
      false},
+    {"ScriptHostDoesNotStart",
+     [](ZUpdateTest& t) { t.FailShell(); },
+     kUpdateScriptFailed,
+     {"サーバから取得します", "正常に取得できました。",
+      "アップデートスクリプトを起動できませんでした", "アップデートファイルの作成に失敗"},
+     false},
     {"ScriptCannotBeWritten",
      [](ZUpdateTest& t) {
        t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
@@ -544,6 +568,7 @@ TEST_P(ZUpdateEarlyEnd, StatusLogAndNothingStarted) {
   EXPECT_FALSE(HasFile("temp.zda"));
   EXPECT_FALSE(HasFile("temp.bin"));
   EXPECT_FALSE(HasFile("update.vbs"));
+  EXPECT_TRUE(platform_.folders.empty());
   EXPECT_TRUE(platform_.shell_opened.empty());
   EXPECT_EQ(platform_.terminate_calls, 0);
   EXPECT_EQ(platform_.open_files, 0);
@@ -568,7 +593,8 @@ TEST_F(ZUpdateTest, ProgramFailures) {
                          c.log_tail));
     EXPECT_EQ(HasFile("temp.bin"), c.temp_bin_left);
     EXPECT_FALSE(HasFile("update.vbs"));
-    EXPECT_TRUE(platform_.shell_opened.empty());
+    EXPECT_TRUE(platform_.folders.empty());
+    if (c.status != kUpdateScriptFailed) EXPECT_TRUE(platform_.shell_opened.empty());
     EXPECT_EQ(platform_.terminate_calls, 0);
     EXPECT_EQ(platform_.open_files, 0);
   }
@@ -596,6 +622,16 @@ TEST_F(ZUpdateTest, FetchInfoReadsTheValuesTheWayTheProfileFunctionsDo) {
   EXPECT_EQ(agent_->Sha256Text(), v.sha256);
   EXPECT_EQ(agent_->SignedSize(), static_cast<std::int32_t>(kNewProgram.size()));
   EXPECT_FALSE(HasFile("temp.zda"));
+}
+
+TEST_F(ZUpdateTest, AWorkFolderThatCannotBeMadeEndsTheRunBeforeAnyRequest) {
+  platform_.folder_fails = true;
+  EXPECT_EQ(agent_->RunUpdate(), kUpdateScriptFailed);
+  EXPECT_TRUE(http_->requests_.empty());
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{
+                std::string("アップデート情報パス：") + kInfoUrl, "作業フォルダを作成できません",
+                "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"}));
 }
 
 TEST_F(ZUpdateTest, EmptyInfoUrl) {
@@ -649,14 +685,14 @@ TEST_F(ZUpdateTest, TheLastContentLengthLineWins) {
 
 TEST_F(ZUpdateTest, AnExceptionDuringTheGetClosesTheFileAndGoesOn) {
   server_[kNewUrl].get_throws = true;
-  EXPECT_THROW(agent_->DownloadFile(kNewUrl, std::string(kExeDir) + "temp.bin", true),
+  EXPECT_THROW(agent_->DownloadFile(kNewUrl, std::string(kWorkDir) + "temp.bin", true),
                std::runtime_error);
   EXPECT_EQ(platform_.open_files, 0);
 }
 
 TEST_F(ZUpdateTest, AFullDiskFailsTheDownloadAndLeavesNoFile) {
   platform_.disk_space = 3000;
-  EXPECT_EQ(agent_->DownloadFile(kNewUrl, std::string(kExeDir) + "temp.bin", true), kUpdateError);
+  EXPECT_EQ(agent_->DownloadFile(kNewUrl, std::string(kWorkDir) + "temp.bin", true), kUpdateError);
   EXPECT_FALSE(HasFile("temp.bin"));
 }
 
@@ -665,7 +701,7 @@ TEST_F(ZUpdateTest, AFullDiskFailsTheDownloadAndLeavesNoFile) {
 TEST_F(ZUpdateTest, ARelocationsPageDoesNotStayInTheDownload) {
   ProgramResource().redirect_page = "<html>302 Found</html>";
   EXPECT_EQ(agent_->RunUpdate(), kUpdateOk);
-  EXPECT_EQ(platform_.files[std::string(kExeDir) + "temp.bin"], kNewProgram);
+  EXPECT_EQ(platform_.files[std::string(kWorkDir) + "temp.bin"], kNewProgram);
 }
 
 // The window closes during the program's download: the request is aborted and nothing of the

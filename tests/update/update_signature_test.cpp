@@ -13,7 +13,14 @@
 
 namespace {
 
-std::string Vectors() { return QUORVEL_SIGNATURE_VECTORS; }
+// The vectors' folder; under Wine the Linux path is on drive Z:.
+std::string Vectors() {
+#ifdef _WIN32
+  return std::string("Z:") + QUORVEL_SIGNATURE_VECTORS;
+#else
+  return QUORVEL_SIGNATURE_VECTORS;
+#endif
+}
 
 std::string ReadFile(const std::string& name) {
   std::ifstream in(Vectors() + "/" + name, std::ios::binary);

@@ -54,7 +54,11 @@ std::string SwapScriptText(const SwapScriptParams& p) {
       "End If",
       "wsh.Run \"\"\"\" + target + \"\"\"\"",
       "",
+      // Without the system's process list (management service off) the wait is skipped rather
+      // than the script stopped with the old program gone and nothing started.
       "Function Running(id)",
+      "  Running = False",
+      "  On Error Resume Next",
       "  Running = GetObject(\"winmgmts:\").ExecQuery(\"SELECT ProcessId FROM Win32_Process "
       "WHERE ProcessId = \" & id).Count > 0",
       "End Function",

@@ -2,24 +2,66 @@
 
 #include <initializer_list>
 
-std::string SwapScriptText(const std::string& new_file, const std::string& target_exe) {
-  const std::string quoted_target = "\"" + target_exe + "\"";
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+constexpr const char* kTitle = "\"（・ω・）ノ  オンラインあっぷでぇと\"";
+constexpr const char* kSadTitle = "\"（－ω－）  オンラインあっぷでぇと\"";
+
+}  // namespace
+
+std::string SwapScriptText(const SwapScriptParams& p) {
   const std::initializer_list<std::string> lines = {
-      "Dim fso,wsh",
-      "Set FSO = CreateObject(\"Scripting.FileSystemObject\")",
+      "Option Explicit",
+      "Dim fso, wsh, target, fresh, backup, deadline, swapped",
+      "Set fso = CreateObject(\"Scripting.FileSystemObject\")",
+      "Set wsh = CreateObject(\"WScript.Shell\")",
+      "target = " + Quoted(p.target_exe),
+      "fresh = " + Quoted(p.new_file),
+      "backup = " + Quoted(p.backup_file),
       "",
       "MsgBox \"最新版へのアップデートへの準備ができました。\" + Chr(13) + Chr(10) + "
-      "\"アップデートを実行します。\", vbInformation, \"（・ω・）ノ  オンラインあっぷでぇと\"",
-      // A failed copy must not end the script with a bare error box: the old program stays
-      // where it was, the user is told, and the Run below starts it again.
+      "\"アップデートを実行します。\", vbInformation, " +
+          std::string(kTitle),
+      // The old program's file is touched only once its process has ended.
+      "deadline = DateAdd(\"s\", " + std::to_string(p.wait_seconds) + ", Now)",
+      "Do While Running(" + std::to_string(p.process_id) + ") And Now < deadline",
+      "  WScript.Sleep 200",
+      "Loop",
+      // Renames only: on one volume they need no room and cannot leave half a file.
+      "swapped = False",
       "On Error Resume Next",
-      "FSO.CopyFile \"" + new_file + "\", " + quoted_target,
-      "If Err.Number <> 0 Then MsgBox \"最新版をコピーできませんでした。\" + Chr(13) + Chr(10) + "
-      "\"これまでのバージョンをそのまま使います。\", vbExclamation, "
-      "\"（－ω－）  オンラインあっぷでぇと\"",
+      "If fso.FileExists(backup) Then fso.DeleteFile backup, True",
+      "Err.Clear",
+      "fso.MoveFile target, backup",
+      "If Err.Number = 0 Then",
+      "  fso.MoveFile fresh, target",
+      "  If Err.Number = 0 Then",
+      "    swapped = True",
+      "  Else",
+      "    Err.Clear",
+      "    fso.MoveFile backup, target",
+      "  End If",
+      "End If",
       "On Error GoTo 0",
-      "Set wsh = CreateObject(\"WScript.Shell\")",
-      "wsh.Run \"\"" + quoted_target + "\"\"",
+      "If swapped Then",
+      "  MsgBox \"Ver " + p.new_version + " に更新しました。\", vbInformation, " + kTitle,
+      "Else",
+      "  MsgBox \"最新版に置き換えられませんでした。\" + Chr(13) + Chr(10) + "
+      "\"これまでのバージョン（Ver " +
+          p.old_version + "）をそのまま使います。\", vbExclamation, " + kSadTitle,
+      "End If",
+      "wsh.Run \"\"\"\" + target + \"\"\"\"",
+      "",
+      // Without the system's process list (management service off) the wait is skipped rather
+      // than the script stopped with the old program gone and nothing started.
+      "Function Running(id)",
+      "  Running = False",
+      "  On Error Resume Next",
+      "  Running = GetObject(\"winmgmts:\").ExecQuery(\"SELECT ProcessId FROM Win32_Process "
+      "WHERE ProcessId = \" & id).Count > 0",
+      "End Function",
   };
   std::string text;
   for (const std::string& line : lines) text.append(line).append("\r\n");

@@ -1,14 +1,22 @@
-// The Windows Script Host script that puts a downloaded program in place of the running one:
-// it waits for the user's OK, copies the new file over the executable and starts it. By then
-// the program has ended.
+// The Windows Script Host script that puts a downloaded program in place of the running one.
+// It waits for the user's OK, then for the old program's process to end (by its id, for a
+// limited time), renames the old program to a backup in the update's own folder, moves the new
+// one into place, and puts the backup back if that fails: the program's file is at every moment
+// the old program or the new one, never a part of either. It tells the user which version now
+// runs and starts whatever is in place.
 #pragma once
 
 #include <string>
 
-// The script's text: Shift-JIS lines ended by CR LF. The paths are inserted as they are,
-// inside double quotes (so blanks in them are fine; a path cannot hold a double quote).
-//
-// When the copy fails (the old program is still running, the disk is full...) the script says
-// so and carries on, so that the program that is started is the old one, still in its place:
-// the user is never left without a working program.
-std::string SwapScriptText(const std::string& new_file, const std::string& target_exe);
+struct SwapScriptParams {
+  std::string new_file;          // the checked download, in the update's folder
+  std::string target_exe;        // the program's own file
+  std::string backup_file;       // where the old program goes, in the update's folder
+  unsigned long process_id = 0;  // of the program that is ending
+  std::string new_version, old_version;
+  int wait_seconds = 30;  // for the old process to end
+};
+
+// The script's text: Shift-JIS lines ended by CR LF. Paths and versions are inserted as they
+// are, inside double quotes (a path cannot hold one; versions are four numbers).
+std::string SwapScriptText(const SwapScriptParams& params);

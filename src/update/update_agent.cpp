@@ -1,15 +1,40 @@
 #include "update/update_agent.h"
 
 #include <charconv>
+#include <optional>
 
+#include "base/base64.h"
 #include "base/error.h"
 #include "settings/ini_text.h"
 #include "update/swap_script.h"
+#include "update/update_signature.h"
 
 namespace {
 
 constexpr std::string_view kContentLength = "Content-Length: ";
 constexpr const char* kRefusedReason = "Connection refused (Error #10061)";
+
+// The download as the client sees it: bytes beyond the limit are refused (the request then
+// ends), so an endless body never fills the disk.
+class BoundedFile : public ZUpdateFile {
+ public:
+  BoundedFile(ZUpdateFile& file, std::int64_t limit) : file_(file), limit_(limit) {}
+  bool Write(const char* data, std::size_t size) override {
+    if (static_cast<std::int64_t>(size) > limit_ - file_.Size()) {
+      overflowed_ = true;
+      return false;
+    }
+    return file_.Write(data, size);
+  }
+  std::int64_t Size() const override { return file_.Size(); }
+  bool Truncate() override { return file_.Truncate(); }
+  bool Overflowed() const { return overflowed_; }
+
+ private:
+  ZUpdateFile& file_;
+  std::int64_t limit_;
+  bool overflowed_ = false;
+};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
@@ -30,11 +55,14 @@ std::int32_t ContentLengthValue(std::string_view rest) {
 
 ZUpdate::ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http)
     : platform_(platform), HttpCli(std::move(http)) {
-  DeleteIfExists(ExeDir() + "temp.zda");
-  DeleteIfExists(ExeDir() + "temp.bin");
-  DeleteIfExists(ExeDir() + "update.vbs");
+  CleanWorkDir();
   // No proxy: the requests go straight to the server.
   HttpCli->Configure({kAgent, "ja", true});
+}
+
+void ZUpdate::Cancel() {
+  cancelled_ = true;
+  HttpCli->Abort();
 }
 
 void ZUpdate::DoProgress(std::int32_t received) {
@@ -51,6 +79,22 @@ void ZUpdate::ConfirmDownload(const std::string& new_ver, bool& do_dl) {
 
 std::string ZUpdate::ExeDir() { return FolderOf(platform_.ExePath()); }
 
+std::string ZUpdate::WorkDir() {
+  const std::string exe = platform_.ExePath();
+  std::string name = exe.substr(FolderOf(exe).size());
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return ExeDir() + name + ".update\\";
+}
+
+void ZUpdate::CleanWorkDir() {
+  const std::string work = WorkDir();
+  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "previous.exe"}) {
+    DeleteIfExists(work + name);
+  }
+  platform_.RemoveFolder(work.substr(0, work.size() - 1));
+}
+
 void ZUpdate::DeleteIfExists(const std::string& path) { platform_.DeleteIfExists(path); }
 
 std::string ZUpdate::GetFileVersionText(const std::string& path) {
@@ -61,6 +105,8 @@ void ZUpdate::ClearInfo() {
   VerStr.clear();
   UrlStr.clear();
   Hash.clear();
+  Sha256Str.clear();
+  SignedSize_ = 0;
   FileSize = 0;
   if (AutoVerSet) CurrentVer = GetFileVersionText(platform_.ExePath());
 }
@@ -76,6 +122,7 @@ int ZUpdate::GetRemoteFileSize(const std::string& url) {
       // The client's own status and reason, which also name a failed connection.
       const std::string reason = HttpCli->ResponseReason();
       DoLog("エラー : " + std::to_string(HttpCli->ResponseStatus()) + " と " + reason);
+      if (HttpCli->TimedOut()) return kUpdateTimedOut;
       return reason == kRefusedReason ? kUpdateNoConnection : kUpdateInfoFailed;
     }
   } catch (...) {
@@ -97,8 +144,8 @@ int ZUpdate::GetRemoteFileSize(const std::string& url) {
   return kUpdateError;
 }
 
-int ZUpdate::DownloadFile(const std::string& url, const std::string& file_name,
-                          bool with_progress) {
+int ZUpdate::DownloadFile(const std::string& url, const std::string& file_name, bool with_progress,
+                          std::int32_t expected_size) {
   if (url.empty()) {
     DoLog("ＵＲＬが指定されていません");
     return kUpdateError;
@@ -112,25 +159,49 @@ int ZUpdate::DownloadFile(const std::string& url, const std::string& file_name,
     DoLog("ヘッダ情報の取得失敗");
     return head;
   }
+  if (cancelled_) return kUpdateError;
+  if (expected_size > 0) {
+    FileSize = expected_size;  // the signed length, not what the server claims
+  } else if (FileSize > kMaxInfoSize) {
+    DoLog("ファイルが大きすぎます");
+    return kUpdateError;
+  }
   DoLog("サーバから取得します");
   std::unique_ptr<ZUpdateFile> file = platform_.CreateNewFile(file_name);
   if (!file) throw QuorvelError("ファイル " + file_name + " を作成できません。");
+  BoundedFile bounded(*file, FileSize);
 
   std::function<void(std::int32_t)> on_data;
   if (with_progress) on_data = [this](std::int32_t received) { DoProgress(received); };
+  bool got = false;
   try {
-    if (!HttpCli->Get(url, *file, on_data)) {
-      DoLog("エラー : " + std::to_string(HttpCli->ResponseStatus()) + " " +
-            HttpCli->ResponseReason());
-    }
+    got = HttpCli->Get(url, bounded, on_data);
   } catch (...) {
-    file.reset();  // closed before the caller hears of the failure
+    file.reset();  // closed and removed before the caller hears of the failure
+    DeleteIfExists(file_name);
     throw;
   }
-  // A short body (the connection ended early, the disk filled up) stays on disk but fails.
   const std::int64_t size = file->Size();
   file.reset();
-  if (size != FileSize) return kUpdateError;
+  int status = kUpdateOk;
+  if (cancelled_) {
+    DoLog("中止しました");
+    status = kUpdateError;
+  } else if (bounded.Overflowed()) {
+    DoLog("受信したデータが大きすぎます");
+    status = kUpdateError;
+  } else if (!got) {
+    DoLog("エラー : " + std::to_string(HttpCli->ResponseStatus()) + " " +
+          HttpCli->ResponseReason());
+    status = HttpCli->TimedOut() ? kUpdateTimedOut : kUpdateError;
+  } else if (size != FileSize) {
+    // A short body (the connection ended early, the disk filled up).
+    status = kUpdateError;
+  }
+  if (status != kUpdateOk) {
+    DeleteIfExists(file_name);
+    return status;
+  }
   DoLog("正常に取得できました。");
   return kUpdateOk;
 }
@@ -142,34 +213,75 @@ int ZUpdate::FetchInfo() {
     return kUpdateNotConfigured;
   }
   DoLog("アップデート情報パス：" + InfoURL);
-  const std::string info_file = ExeDir() + "temp.zda";
+  const std::string work = WorkDir();
+  if (!platform_.CreateFolder(work.substr(0, work.size() - 1))) {
+    DoLog("作業フォルダを作成できません");
+    return kUpdateScriptFailed;
+  }
+  const std::string info_file = work + "temp.zda";
   const int downloaded = DownloadFile(InfoURL, info_file, false);
   if (downloaded != kUpdateOk) {
     DoLog("アップデート情報を取得できませんでした");
     return downloaded;
   }
   std::string bytes;
-  if (platform_.ReadWholeFile(info_file, bytes)) {
-    const IniText info(bytes);
-    VerStr = info.ReadString("UpDate", "Ver", "");
-    UrlStr = info.ReadString("UpDate", "Url", "");
-    Hash = info.ReadString("UpDate", "Hash", "");
-  }
+  const bool read = platform_.ReadWholeFile(info_file, bytes);
   DeleteIfExists(info_file);
+  const int status = ReadInfo(read ? bytes : std::string());
+  if (status != kUpdateOk) ClearInfo();
+  return status;
+}
 
-  const char* missing = VerStr.empty()   ? "VerStr 読み込み失敗"
-                        : UrlStr.empty() ? "UrlStr 読み込み失敗"
-                        : Hash.empty()   ? "Hash 読み込み失敗"
-                                         : nullptr;
+int ZUpdate::ReadInfo(const std::string& bytes) {
+  const IniText info(bytes);
+  SignedUpdateInfo values;
+  values.ver = info.ReadString("UpDate", "Ver", "");
+  values.url = info.ReadString("UpDate", "Url", "");
+  values.hash = info.ReadString("UpDate", "Hash", "");
+  values.sha256 = info.ReadString("UpDate", "Sha256", "");
+  values.size = info.ReadString("UpDate", "Size", "");
+  const std::string sig = info.ReadString("UpDate", "Sig", "");
+
+  const char* missing = values.ver.empty()    ? "VerStr 読み込み失敗"
+                        : values.url.empty()  ? "UrlStr 読み込み失敗"
+                        : values.hash.empty() ? "Hash 読み込み失敗"
+                                              : nullptr;
   if (missing) {
-    ClearInfo();
     DoLog(missing);
     return kUpdateInfoFailed;
   }
+  // Before anything of the description is used: only what the maker signed counts.
+  const char* refused = sig.empty() ? "Sig 読み込み失敗（署名がありません）"
+                        : values.sha256.empty() ? "Sha256 読み込み失敗"
+                        : values.size.empty()   ? "Size 読み込み失敗"
+                                                : nullptr;
+  if (!refused) {
+    const std::optional<std::string> der = TryBase64Decode(sig);
+    if (!der) {
+      refused = "署名の形式が正しくありません";
+    } else if (!platform_.VerifyInfoSignature(SignedInfoBytes(values), *der)) {
+      refused = "署名が一致しません（作者の署名ではないか、内容が変えられています）";
+    } else if (!IsSha256Hex(values.sha256)) {
+      refused = "Sha256 の形式が正しくありません";
+    } else if (!ParseUpdateSize(values.size)) {
+      refused = "Size の形式が正しくありません";
+    }
+  }
+  if (refused) {
+    DoLog(refused);
+    DoLog("更新情報の署名を確認できません");
+    return kUpdateUnsigned;
+  }
+  VerStr = values.ver;
+  UrlStr = values.url;
+  Hash = values.hash;
+  Sha256Str = values.sha256;
+  SignedSize_ = *ParseUpdateSize(values.size);
   return kUpdateOk;
 }
 
 int ZUpdate::CheckVersion() {
+  cancelled_ = false;
   const int fetched = FetchInfo();
   if (fetched != kUpdateOk) {
     DoLog("アップデート情報ファイルの取得に失敗");
@@ -177,8 +289,11 @@ int ZUpdate::CheckVersion() {
   }
   DoLog("現在のバージョン：" + CurrentVer);
   DoLog("新しいバージョン：" + VerStr);
-  // No ordering of versions: any other text, an older one too, is an update.
-  if (VerStr == CurrentVer) {
+  // Only a strictly newer version, compared as numbers: a replayed description of an older
+  // release (signed, but old) installs nothing.
+  if (!IsNewerVersion(VerStr, CurrentVer)) {
+    if (!ParseVersion(VerStr)) DoLog("新しいバージョンの書式が正しくありません");
+    if (!ParseVersion(CurrentVer)) DoLog("現在のバージョンがわかりません");
     DoLog("現在のバージョンが最新です！");
     return kUpdateUpToDate;
   }
@@ -187,25 +302,41 @@ int ZUpdate::CheckVersion() {
 }
 
 int ZUpdate::RunUpdate() {
+  const int status = RunUpdateSteps();
+  // A run that ends here leaves nothing behind; a successful one leaves the download and the
+  // script to the swap, and the new program's first start removes them.
+  if (status != kUpdateOk) CleanWorkDir();
+  return status;
+}
+
+int ZUpdate::RunUpdateSteps() {
+  cancelled_ = false;
   const int checked = CheckVersion();
   if (checked != kUpdateNewVersion) {
     DoLog("更新しなくていいのでしません");
     return checked;
   }
+  if (cancelled_) return kUpdateError;
   bool do_dl = true;
   ConfirmDownload(VerStr, do_dl);
+  if (cancelled_) return kUpdateError;
   if (!do_dl) {
     DoLog("最新バージョンがリリースされています！");
     return kUpdateNewVersion;
   }
   DoLog("最新バージョンを取得します！");
-  const std::string new_file = ExeDir() + "temp.bin";
-  const int downloaded = DownloadFile(UrlStr, new_file, true);
+  const std::string new_file = WorkDir() + "temp.bin";
+  const int downloaded = DownloadFile(UrlStr, new_file, true, SignedSize_);
   if (downloaded != kUpdateOk) {
     DoLog("最新版プログラムの取得に失敗");
-    return downloaded;
+    // The server's refusals keep their codes; every broken download is bad data.
+    return downloaded == kUpdateError ? kUpdateBadData : downloaded;
   }
-  if (platform_.FileMd5Hex(new_file) != Hash) {
+  if (cancelled_) {
+    DeleteIfExists(new_file);
+    return kUpdateError;
+  }
+  if (platform_.FileMd5Hex(new_file) != Hash || platform_.FileSha256Hex(new_file) != Sha256Str) {
     DeleteIfExists(new_file);
     DoLog("最新版プログラムの取得に失敗(データが破損しています)");
     return kUpdateBadData;
@@ -220,9 +351,19 @@ int ZUpdate::RunUpdate() {
 }
 
 bool ZUpdate::WriteSwapScript(const std::string& new_file, const std::string& target_exe) {
-  const std::string folder = FolderOf(target_exe);
-  const std::string script = folder + "update.vbs";
-  if (!platform_.WriteNewFile(script, SwapScriptText(new_file, target_exe))) return false;
-  platform_.ShellOpen(script, folder);
+  const std::string script = WorkDir() + "update.vbs";
+  SwapScriptParams params;
+  params.new_file = new_file;
+  params.target_exe = target_exe;
+  params.backup_file = WorkDir() + "previous.exe";
+  params.process_id = platform_.ProcessId();
+  params.new_version = VerStr;
+  params.old_version = CurrentVer;
+  if (!platform_.WriteNewFile(script, SwapScriptText(params))) return false;
+  if (!platform_.ShellOpen(script, FolderOf(target_exe))) {
+    DoLog("アップデートスクリプトを起動できませんでした");
+    DeleteIfExists(script);
+    return false;
+  }
   return true;
 }

@@ -1,7 +1,11 @@
-// ZUpdate: the online update agent. It downloads the update description from InfoURL, compares
-// the version named there with CurrentVer and, when they differ and the user agrees, downloads
-// the new program beside the running one, checks its MD5 digest, writes the swap script that
-// copies it over the running executable, starts that script and asks the program to end.
+// ZUpdate: the online update agent. It downloads the update description from InfoURL, checks
+// the maker's signature over it, compares the version named there with CurrentVer and, when it
+// is newer and the user agrees, downloads the new program beside the running one, checks its
+// size and digests against the signed values, writes the swap script that puts it in place of
+// the running executable, starts that script and asks the program to end.
+//
+// Nothing the server says is trusted until the signature over it verifies: an unsigned or
+// altered description installs nothing.
 //
 // The agent never shows anything: every operation returns a status code (ZUpdateStatus) and
 // every step writes one line through OnLog. It reaches the network and the machine only
@@ -27,6 +31,8 @@ enum ZUpdateStatus : int {
   kUpdateScriptFailed = 6,   // the swap script could not be written
   kUpdateNoConnection = 7,   // the server refused the connection
   kUpdateNotConfigured = 8,  // InfoURL empty, or an empty URL given to the HEAD request
+  kUpdateUnsigned = 9,       // no Sig, Sha256 or Size in the info, or a signature that fails
+  kUpdateTimedOut = 10,      // the server did not answer within the client's time-outs
 };
 
 // A file being downloaded. Size() counts the bytes that really reached it.
@@ -36,6 +42,8 @@ class ZUpdateFile {
   // False when the bytes could not all be written (the rest is then missing from Size()).
   virtual bool Write(const char* data, std::size_t size) = 0;
   virtual std::int64_t Size() const = 0;
+  // Back to empty (what an answer before the final one wrote goes); false if that failed.
+  virtual bool Truncate() = 0;
 };
 
 // The HTTP client as the agent uses it: synchronous HEAD and GET. Each returns false when the
@@ -58,6 +66,12 @@ class ZUpdateHttp {
                    const std::function<void(std::int32_t)>& on_data) = 0;
   virtual int ResponseStatus() const = 0;
   virtual std::string ResponseReason() const = 0;
+  // Whether the last failure was one of the client's time-outs.
+  virtual bool TimedOut() const = 0;
+  // Ends the request under way at once (its call then returns false).
+  virtual void Abort() = 0;
+  // Connect and idle limits in milliseconds, 0 for none.
+  virtual void SetTimeouts(std::int32_t connect_ms, std::int32_t idle_ms) = 0;
   // The received header lines, status line first, each without its line end.
   virtual std::vector<std::string> ResponseHeader() const = 0;
 };
@@ -78,8 +92,21 @@ class ZUpdatePlatform {
   // Creates the file anew with exactly these bytes; false if creating, writing or closing
   // failed.
   virtual bool WriteNewFile(const std::string& path, std::string_view bytes) = 0;
-  // Hands the file to the shell's "Open" verb, hidden, with `folder` as working directory.
-  virtual void ShellOpen(const std::string& file, const std::string& folder) = 0;
+  // Whether `der_signature` is the maker's signature of `signed_bytes` (by the public key built
+  // into the program).
+  virtual bool VerifyInfoSignature(std::string_view signed_bytes,
+                                   std::string_view der_signature) = 0;
+  // Lower-case hexadecimal SHA-256 of the file's content; "" when it cannot be read.
+  virtual std::string FileSha256Hex(const std::string& path) = 0;
+  // Hands the file to the shell's "Open" verb, hidden, with `folder` as working directory;
+  // false when the shell did not take it (no program for the file, a disabled Script Host).
+  virtual bool ShellOpen(const std::string& file, const std::string& folder) = 0;
+  // Makes the folder unless it exists; false when there is none afterwards.
+  virtual bool CreateFolder(const std::string& path) = 0;
+  // Removes the folder if it is empty.
+  virtual void RemoveFolder(const std::string& path) = 0;
+  // The running program's process id.
+  virtual unsigned long ProcessId() = 0;
   // The Japanese Shift-JIS FileVersion string of the file's version resource, or "".
   virtual std::string FileVersionText(const std::string& path) = 0;
   // Asks the application to end once the current handler has returned.
@@ -96,8 +123,9 @@ class ZUpdate {
 
   static constexpr const char* kAgent = "Mozilla/4.0 (compatible; ZUpdate)";
 
-  // Removes the leftovers of an earlier update (temp.zda, temp.bin, update.vbs beside the
-  // executable) and configures the HTTP client. Both seams must outlive the agent; the agent
+  // Removes the leftovers of an earlier update (the files of the update's own folder, the
+  // old program's backup among them, and the folder) and configures the HTTP client. Files
+  // beside the executable are never touched. Both seams must outlive the agent; the agent
   // owns `http`.
   ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http);
   virtual ~ZUpdate() = default;
@@ -112,33 +140,55 @@ class ZUpdate {
   TZConfirmDLEvent OnConfirmDL;
   TZLogEvent OnLog;
 
+  // The largest info file the agent downloads.
+  static constexpr std::int32_t kMaxInfoSize = 65536;
+
+  // Ends a run under way: the request is aborted and nothing of the run happens afterwards
+  // (no download kept, no script, no end of the program). For the window that closes.
+  void Cancel();
+  bool Cancelled() const { return cancelled_; }
+  void SetTimeouts(std::int32_t connect_ms, std::int32_t idle_ms) {
+    HttpCli->SetTimeouts(connect_ms, idle_ms);
+  }
+
   // Downloads and reads the info file and compares versions: 3, 4 or FetchInfo's failure.
   int CheckVersion();
   // The whole update; on 0 the application has been asked to end.
   int RunUpdate();
   int FetchInfo();
-  int DownloadFile(const std::string& url, const std::string& file_name,
-                   bool with_progress = false);
+  // HEAD, then a GET into `file_name` that may bring `expected_size` bytes and no more (0: the
+  // HEAD's length, at most kMaxInfoSize). Any failure removes the file.
+  int DownloadFile(const std::string& url, const std::string& file_name, bool with_progress = false,
+                   std::int32_t expected_size = 0);
   int GetRemoteFileSize(const std::string& url);
   void ClearInfo();
   std::string GetFileVersionText(const std::string& path);
-  // Writes the swap script beside `target_exe` and starts it; false (and nothing started)
-  // when it could not be written.
+  // Writes the swap script into the update's folder and starts it; false when it could not be
+  // written (nothing started) or the shell did not start it (the script is removed again).
   bool WriteSwapScript(const std::string& new_file, const std::string& target_exe);
   void DeleteIfExists(const std::string& path);
   // The executable's folder with a trailing backslash.
   std::string ExeDir();
+  // The update's own folder beside the executable ("Quorvel.update\" for "Quorvel.exe"), with
+  // a trailing backslash: the only place where the update writes or deletes files.
+  std::string WorkDir();
+  void CleanWorkDir();
 
   // The values of the last info file read, and the last HEAD request's length.
   const std::string& Ver() const { return VerStr; }
   const std::string& Url() const { return UrlStr; }
   const std::string& HashText() const { return Hash; }
+  const std::string& Sha256Text() const { return Sha256Str; }
+  std::int32_t SignedSize() const { return SignedSize_; }
   std::int32_t RemoteFileSize() const { return FileSize; }
 
  protected:
   virtual void DoProgress(std::int32_t received);
   virtual void DoLog(const std::string& msg);
   void ConfirmDownload(const std::string& new_ver, bool& do_dl);
+  // Reads the six keys of a downloaded description; 0, 2 (an old key missing) or 9.
+  int ReadInfo(const std::string& bytes);
+  int RunUpdateSteps();
 
  private:
   ZUpdatePlatform& platform_;
@@ -146,7 +196,10 @@ class ZUpdate {
   std::string VerStr;
   std::string UrlStr;
   std::string Hash;
+  std::string Sha256Str;
+  std::int32_t SignedSize_ = 0;
   std::int32_t FileSize = 0;
+  bool cancelled_ = false;
 };
 
 // The value of a "Content-Length: " header line (the text after those 16 characters): a

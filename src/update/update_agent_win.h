@@ -14,15 +14,19 @@ class WinUpdatePlatform : public ZUpdatePlatform {
   std::unique_ptr<ZUpdateFile> CreateNewFile(const std::string& path) override;
   bool ReadWholeFile(const std::string& path, std::string& bytes) override;
   std::string FileMd5Hex(const std::string& path) override;
+  bool VerifyInfoSignature(std::string_view signed_bytes, std::string_view der_signature) override;
+  std::string FileSha256Hex(const std::string& path) override;
   bool WriteNewFile(const std::string& path, std::string_view bytes) override;
-  void ShellOpen(const std::string& file, const std::string& folder) override;
+  bool ShellOpen(const std::string& file, const std::string& folder) override;
+  bool CreateFolder(const std::string& path) override;
+  void RemoveFolder(const std::string& path) override;
+  unsigned long ProcessId() override;
   std::string FileVersionText(const std::string& path) override;
   void Terminate() override;
 };
 
 // The one Windows machine every agent of the program shares (it holds no state).
 WinUpdatePlatform& TheWinUpdatePlatform();
-
 
 // The agent's HTTP seam over a THttpCli of its own, in the client's synchronous mode.
 std::unique_ptr<ZUpdateHttp> CreateWinUpdateHttp();

@@ -97,7 +97,7 @@ INT_PTR TUpdateWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
 void TUpdateWindow::HandleCommand(int id, int code) {
   switch (id) {
     case IDCANCEL:
-      EndDialog(handle_, IDCANCEL);
+      Close();
       return;  // Esc and the close box
     case kLabel1:
       if (code == STN_CLICKED || code == STN_DBLCLK) Label1Click();
@@ -214,18 +214,48 @@ void TUpdateWindow::Label1Click() {
   SetHeight(bounds.bottom - bounds.top == kUnfoldedHeight ? kFoldedHeight : kUnfoldedHeight);
 }
 
+void TUpdateWindow::Close() {
+  if (!running_) {
+    EndDialog(handle_, IDCANCEL);
+    return;
+  }
+  // The run is somewhere down the stack, in the request's wait: it is told to stop, and the
+  // window ends when it has returned.
+  close_pending_ = true;
+  ZUpdate1->Cancel();
+}
+
+template <typename Operation>
+void TUpdateWindow::RunGuarded(Operation&& operation) {
+  if (running_) return;
+  running_ = true;
+  close_pending_ = false;
+  // A second click must not start a second run on the same agent.
+  EnableWindow(Control(kButton1), FALSE);
+  EnableWindow(Control(kButton2), FALSE);
+  struct Restore {
+    TUpdateWindow& window;
+    ~Restore() {
+      window.running_ = false;
+      EnableWindow(window.Control(kButton1), TRUE);
+      EnableWindow(window.Control(kButton2), TRUE);
+      if (window.close_pending_) EndDialog(window.handle_, IDCANCEL);
+    }
+  } restore{*this};
+  Animate_Play(Control(kAnimate1), 0, -1, -1);
+  const int status = operation();
+  Animate_Stop(Control(kAnimate1));
+  if (!close_pending_) ChangeStatsLabel(status);
+}
+
 void TUpdateWindow::Button2Click() {
   SetWindowTextA(Control(kLabel1), "検索しています...");
   UpdateWindow(Control(kLabel1));
-  Animate_Play(Control(kAnimate1), 0, -1, -1);
-  ChangeStatsLabel(ZUpdate1->RunUpdate());
-  Animate_Stop(Control(kAnimate1));
+  RunGuarded([this] { return ZUpdate1->RunUpdate(); });
 }
 
 void TUpdateWindow::Button1Click() {
-  Animate_Play(Control(kAnimate1), 0, -1, -1);
-  ChangeStatsLabel(ZUpdate1->CheckVersion());
-  Animate_Stop(Control(kAnimate1));
+  RunGuarded([this] { return ZUpdate1->CheckVersion(); });
 }
 
 void TUpdateWindow::ChangeStatsLabel(int code) {

@@ -6,6 +6,10 @@
 //   TUpdateWindow window(owner, CreateZUpdate());
 //   window.ShowModal();
 //
+// Closing the window (close box, Esc) during a run aborts the run's request; the window closes
+// when the run has returned, and nothing of the run happens afterwards. The buttons are
+// disabled while a run goes on.
+//
 // When a run succeeds the application has been asked to end (the quit message reaches the
 // program's loop right after ShowModal returns).
 #pragma once
@@ -75,10 +79,17 @@ class TUpdateWindow {
   void ZUpdate1Log(ZUpdate& sender, const std::string& log_msg);
   void ZUpdate1Progress(ZUpdate& sender, std::int32_t file_size, std::int32_t received);
   void ZUpdate1ConfirmDL(ZUpdate& sender, const std::string& new_ver, bool& do_dl);
+  // Runs one of the agent's operations with the buttons disabled; a close asked for meanwhile
+  // cancels it and takes effect once it has returned.
+  template <typename Operation>
+  void RunGuarded(Operation&& operation);
+  void Close();
 
   HWND owner_;
   HWND handle_ = nullptr;
   ScopedGdiObject font_;
   ScopedGdiObject label_font_;
   ScopedModule shell_library_;
+  bool running_ = false;
+  bool close_pending_ = false;
 };

@@ -1,5 +1,6 @@
 // The agent's HTTP seam over the program's own THttpCli, used synchronously: each call returns
 // when the request has ended, the window messages of the thread being dispatched meanwhile.
+#include <cstdio>
 #include <memory>
 
 #include "net/http/http_cli_win.h"
@@ -7,15 +8,19 @@
 
 namespace {
 
-// The download file as the client's document stream. The client only ever appends to it; a
-// stream that cannot be cut back says so, and what the file refused ends the request.
+// The download file as the client's document stream. The client appends to it and cuts it back
+// to empty when an answer before the final one (a relocation's page) wrote to it; what the
+// file refused ends the request.
 class UpdateFileStream : public TStream {
  public:
   explicit UpdateFileStream(ZUpdateFile& file) : file_(file) {}
   std::int64_t Position() const override { return file_.Size(); }
   void SetPosition(std::int64_t) override {}
   std::int64_t Size() const override { return file_.Size(); }
-  bool SetSize(std::int64_t size) override { return size == file_.Size(); }
+  bool SetSize(std::int64_t size) override {
+    if (size == file_.Size()) return true;
+    return size == 0 && file_.Truncate();
+  }
   std::int32_t Read(void*, std::int32_t) override { return 0; }
   std::int32_t Write(const void* buffer, std::int32_t count) override {
     const std::int64_t before = file_.Size();
@@ -33,6 +38,20 @@ class WinUpdateHttp : public ZUpdateHttp {
     HttpCli.Agent = settings.agent;
     HttpCli.AcceptLanguage = settings.accept_language;
     HttpCli.NoCache = settings.no_cache;
+  }
+
+  void SetTimeouts(std::int32_t connect_ms, std::int32_t idle_ms) override {
+    HttpCli.SetConnectTimeout(connect_ms);
+    HttpCli.SetIdleTimeout(idle_ms);
+  }
+
+  bool TimedOut() const override {
+    return HttpCli.ResponseReason() == kHttpConnectTimeoutReason ||
+           HttpCli.ResponseReason() == kHttpIdleTimeoutReason;
+  }
+
+  void Abort() override {
+    if (HttpCli.State() != hsReady) HttpCli.Abort();
   }
 
   bool Head(const std::string& url) override {
@@ -84,5 +103,15 @@ class WinUpdateHttp : public ZUpdateHttp {
 std::unique_ptr<ZUpdateHttp> CreateWinUpdateHttp() { return std::make_unique<WinUpdateHttp>(); }
 
 std::unique_ptr<ZUpdate> CreateZUpdate() {
-  return std::make_unique<ZUpdate>(TheWinUpdatePlatform(), CreateWinUpdateHttp());
+  auto agent = std::make_unique<ZUpdate>(TheWinUpdatePlatform(), CreateWinUpdateHttp());
+  // "connect,idle" in milliseconds: shorter limits for a slow test bench or a quick check.
+  char limits[64] = {};
+  const DWORD length = GetEnvironmentVariableA("QUORVEL_UPDATE_TIMEOUTS", limits, sizeof limits);
+  if (length > 0 && length < sizeof limits) {
+    int connect_ms = 0, idle_ms = 0;
+    if (std::sscanf(limits, "%d,%d", &connect_ms, &idle_ms) == 2) {
+      agent->SetTimeouts(connect_ms, idle_ms);
+    }
+  }
+  return agent;
 }

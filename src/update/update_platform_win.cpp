@@ -7,9 +7,12 @@
 #include "base/win/file_version_win.h"
 #include "base/win/module_path_win.h"
 #include "base/win/scoped_handle_win.h"
-#include "settings/text_file.h"
 #include "settings/md5.h"
+#include "settings/text_file.h"
 #include "update/update_agent_win.h"
+#include "update/update_crypto_win.h"
+#include "update/update_public_key.h"
+#include "update/update_signature.h"
 
 namespace {
 
@@ -41,6 +44,14 @@ class WinUpdateFile : public ZUpdateFile {
     return true;
   }
   std::int64_t Size() const override { return size_; }
+  bool Truncate() override {
+    if (SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !SetEndOfFile(file_.get())) {
+      return false;
+    }
+    size_ = 0;
+    return true;
+  }
 
  private:
   ScopedFile file_;
@@ -75,6 +86,18 @@ std::string WinUpdatePlatform::FileMd5Hex(const std::string& path) {
   return Md5ToHex(Md5OfFile(path));
 }
 
+bool WinUpdatePlatform::VerifyInfoSignature(std::string_view signed_bytes,
+                                            std::string_view der_signature) {
+  // A key that does not read (a build given a wrong file) trusts nothing.
+  static const std::optional<RawEcPublicKey> key = P256PublicKeyFromPem(kUpdatePublicKeyPem);
+  const std::optional<RawEcdsaSignature> signature = DerEcdsaSignatureToRaw(der_signature);
+  return key && signature && VerifyP256Sha256(*key, signed_bytes, *signature);
+}
+
+std::string WinUpdatePlatform::FileSha256Hex(const std::string& path) {
+  return ::FileSha256Hex(path).value_or(std::string());
+}
+
 bool WinUpdatePlatform::WriteNewFile(const std::string& path, std::string_view bytes) {
   bool written = false;
   {
@@ -90,13 +113,25 @@ bool WinUpdatePlatform::WriteNewFile(const std::string& path, std::string_view b
   return written;
 }
 
-void WinUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
-  ShellExecuteA(nullptr, "Open", file.c_str(), "", folder.c_str(), SW_HIDE);
+bool WinUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
+  // Values above 32 say the shell started something for the file.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteA(nullptr, "Open", file.c_str(), "", folder.c_str(), SW_HIDE));
+  return result > 32;
 }
+
+bool WinUpdatePlatform::CreateFolder(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void WinUpdatePlatform::RemoveFolder(const std::string& path) { RemoveDirectoryA(path.c_str()); }
+
+unsigned long WinUpdatePlatform::ProcessId() { return GetCurrentProcessId(); }
 
 std::string WinUpdatePlatform::FileVersionText(const std::string& path) {
   return GetFileVersionText(path);
 }
 
 void WinUpdatePlatform::Terminate() { PostQuitMessage(0); }
-

@@ -3,7 +3,7 @@
 #include <array>
 
 std::string StatusText(int code) {
-  static constexpr std::array<const char*, 9> kTexts = {
+  static constexpr std::array<const char*, 11> kTexts = {
       "正常終了",
       "エラー",
       "情報ファイルの取得に失敗",
@@ -13,6 +13,8 @@ std::string StatusText(int code) {
       "ファイルの作成に失敗",
       "インターネットに接続できません",
       "開発時エラー（プログラム作者に連絡してください）",
+      "更新情報の署名を確認できません",
+      "サーバが応答しません",
   };
   if (code < 0 || code >= static_cast<int>(kTexts.size())) return "未定義なエラー";
   return kTexts[static_cast<std::size_t>(code)];

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// The label text for an agent status code; codes outside 0 to 8 get "未定義なエラー".
+// The label text for an agent status code; codes outside 0 to 10 get "未定義なエラー".
 std::string StatusText(int code);
 
 // The confirmation question for version `new_ver`. Its line break is LF followed by CR.

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "base/base64.h"
 #include "settings/md5.h"
+#include "update/update_signature.h"
 
 namespace {
 
@@ -20,6 +22,10 @@ class FakeFile : public ZUpdateFile {
     return room >= size;
   }
   std::int64_t Size() const override { return static_cast<std::int64_t>(content_.size()); }
+  bool Truncate() override {
+    content_.clear();
+    return true;
+  }
 
  private:
   FakeUpdatePlatform& platform_;
@@ -27,6 +33,36 @@ class FakeFile : public ZUpdateFile {
 };
 
 }  // namespace
+
+std::string FakeSha256Hex(const std::string& bytes) {
+  return Md5ToHex(Md5OfString(bytes)) + Md5ToHex(Md5OfString("sha" + bytes));
+}
+
+std::string FakeMakerSignature(const std::string& signed_bytes) {
+  return "maker:" + Md5ToHex(Md5OfString(signed_bytes));
+}
+
+std::string FakeOtherSignature(const std::string& signed_bytes) {
+  return "other:" + Md5ToHex(Md5OfString(signed_bytes));
+}
+
+std::string FakeSignedInfo(const std::string& ver, const std::string& url, const std::string& hash,
+                           const std::string& program) {
+  const SignedUpdateInfo v{ver, url, hash, FakeSha256Hex(program), std::to_string(program.size())};
+  return "[UpDate]\r\nVer=" + v.ver + "\r\nUrl=" + v.url + "\r\nHash=" + v.hash +
+         "\r\nSha256=" + v.sha256 + "\r\nSize=" + v.size +
+         "\r\nSig=" + Base64Encode(FakeMakerSignature(SignedInfoBytes(v))) + "\r\n";
+}
+
+bool FakeUpdatePlatform::VerifyInfoSignature(std::string_view signed_bytes,
+                                             std::string_view der_signature) {
+  return der_signature == FakeMakerSignature(std::string(signed_bytes));
+}
+
+std::string FakeUpdatePlatform::FileSha256Hex(const std::string& path) {
+  const auto found = files.find(path);
+  return found == files.end() ? std::string() : FakeSha256Hex(found->second);
+}
 
 const FakeResource* FakeHttp::Find(const std::string& url) {
   const auto found = server_.find(url);
@@ -36,6 +72,7 @@ const FakeResource* FakeHttp::Find(const std::string& url) {
 bool FakeHttp::Head(const std::string& url) {
   requests_.push_back("HEAD " + url);
   header_.clear();
+  timed_out_ = false;
   const FakeResource* resource = Find(url);
   if (!resource) {
     status_ = 404;
@@ -43,6 +80,12 @@ bool FakeHttp::Head(const std::string& url) {
     return false;
   }
   if (resource->head_throws) throw std::runtime_error("socket layer failure");
+  if (resource->head_times_out) {
+    status_ = 404;
+    reason_ = "Connection timed out (idle time-out)";
+    timed_out_ = true;
+    return false;
+  }
   status_ = resource->status;
   reason_ = resource->reason;
   if (resource->head_http_error) return false;
@@ -57,6 +100,7 @@ bool FakeHttp::Head(const std::string& url) {
 bool FakeHttp::Get(const std::string& url, ZUpdateFile& doc,
                    const std::function<void(std::int32_t)>& on_data) {
   requests_.push_back("GET " + url);
+  timed_out_ = false;
   const FakeResource* resource = Find(url);
   if (!resource) {
     status_ = 404;
@@ -71,13 +115,35 @@ bool FakeHttp::Get(const std::string& url, ZUpdateFile& doc,
   }
   status_ = 200;
   reason_ = "OK";
+  if (!resource->redirect_page.empty()) {
+    doc.Write(resource->redirect_page.data(), resource->redirect_page.size());
+    if (!doc.Truncate()) throw std::runtime_error("cannot cut back");
+  }
   const std::string body = resource->body.substr(0, resource->deliver);
   std::size_t received = 0;
+  const unsigned aborts_before = static_cast<unsigned>(aborts_);
   while (received < body.size()) {
     const std::size_t piece = std::min(resource->piece, body.size() - received);
-    doc.Write(body.data() + received, piece);
+    if (!doc.Write(body.data() + received, piece)) {
+      // The client ends the request when its document refuses bytes.
+      status_ = 404;
+      reason_ = "The document could not be written";
+      return false;
+    }
     received += piece;
     if (on_data) on_data(static_cast<std::int32_t>(received));
+    if (after_piece_) after_piece_();
+    if (static_cast<unsigned>(aborts_) != aborts_before) {
+      status_ = 404;
+      reason_ = "Connection aborted on request";
+      return false;
+    }
+  }
+  if (resource->get_times_out) {
+    status_ = 404;
+    reason_ = "Connection timed out (idle time-out)";
+    timed_out_ = true;
+    return false;
   }
   return true;
 }
@@ -110,8 +176,22 @@ bool FakeUpdatePlatform::WriteNewFile(const std::string& path, std::string_view 
   return true;
 }
 
-void FakeUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
+bool FakeUpdatePlatform::ShellOpen(const std::string& file, const std::string& folder) {
   shell_opened.push_back(file + "|" + folder);
+  return !shell_fails;
+}
+
+bool FakeUpdatePlatform::CreateFolder(const std::string& path) {
+  if (folder_fails) return false;
+  folders.insert(path);
+  return true;
+}
+
+void FakeUpdatePlatform::RemoveFolder(const std::string& path) {
+  for (const auto& [file, bytes] : files) {
+    if (file.rfind(path + "\\", 0) == 0) return;  // not empty
+  }
+  folders.erase(path);
 }
 
 std::string FakeUpdatePlatform::FileVersionText(const std::string& path) {

@@ -11,24 +11,46 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "fake_update_seams.h"
 #include "settings/md5.h"
 #include "update/swap_script.h"
+#include "update/update_signature.h"
 
 namespace {
 
 constexpr const char* kExeDir = "C:\\Program Files\\Quorvel\\";
+constexpr const char* kWorkDir = "C:\\Program Files\\Quorvel\\Quorvel.update\\";
+constexpr const char* kWorkFolder = "C:\\Program Files\\Quorvel\\Quorvel.update";
 constexpr const char* kInfoUrl = "http://update.example/software/zarnik/v2.0.0/update.zud";
 constexpr const char* kNewUrl = "http://update.example/software/zarnik/Quorvel-2.0.1.0.exe";
 const std::string kNewProgram =
     std::string("MZ new program \0\x01\x02", 19) + std::string(5000, 'q');
 
-std::string Info(const std::string& ver, const std::string& url, const std::string& hash) {
+// The description as the maker publishes it; a key with an empty value is left out.
+std::string InfoText(const SignedUpdateInfo& v, const std::string& sig) {
   std::string text = "[UpDate]\r\n";
-  if (!ver.empty()) text += "Ver=" + ver + "\r\n";
-  if (!url.empty()) text += "Url=" + url + "\r\n";
-  if (!hash.empty()) text += "Hash=" + hash + "\r\n";
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"Ver", &v.ver},       {"Url", &v.url},   {"Hash", &v.hash},
+      {"Sha256", &v.sha256}, {"Size", &v.size}, {"Sig", &sig}};
+  for (const auto& [key, value] : keys) {
+    if (!value->empty()) text += std::string(key) + "=" + *value + "\r\n";
+  }
   return text;
+}
+
+SignedUpdateInfo Values(const std::string& ver, const std::string& url, const std::string& hash) {
+  return {ver, url, hash, FakeSha256Hex(kNewProgram), std::to_string(kNewProgram.size())};
+}
+
+std::string MakerSig(const SignedUpdateInfo& v) {
+  return Base64Encode(FakeMakerSignature(SignedInfoBytes(v)));
+}
+
+// Signed by the maker.
+std::string Info(const std::string& ver, const std::string& url, const std::string& hash) {
+  const SignedUpdateInfo v = Values(ver, url, hash);
+  return InfoText(v, MakerSig(v));
 }
 
 std::string NewHash() { return Md5ToHex(Md5OfString(kNewProgram)); }
@@ -69,13 +91,14 @@ class ZUpdateTest : public ::testing::Test {
   void SetCurrent(const std::string& ver) { agent_->CurrentVer = ver; }
   void AnswerNo() { answer_yes_ = false; }
   void FailScript() { platform_.script_write_fails = true; }
+  void FailShell() { platform_.shell_fails = true; }
 
   int GetCount(const std::string& url) const {
     return static_cast<int>(
         std::count(http_->requests_.begin(), http_->requests_.end(), "GET " + url));
   }
   bool HasFile(const std::string& name) const {
-    return platform_.files.count(std::string(kExeDir) + name) != 0;
+    return platform_.files.count(std::string(kWorkDir) + name) != 0;
   }
 
  protected:
@@ -88,20 +111,29 @@ class ZUpdateTest : public ::testing::Test {
   bool answer_yes_ = true;
 };
 
-TEST(ZUpdateConstruction, RemovesLeftoversAndSetsTheRequestHeaders) {
+TEST(ZUpdateConstruction, RemovesLeftoversOfItsOwnFolderOnlyAndSetsTheRequestHeaders) {
   FakeUpdatePlatform platform;
+  // The user's files of the same names beside the program, and the update's own leftovers
+  // (a swap's backup among them).
   for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "Quorvel.ini"}) {
-    platform.files[std::string(kExeDir) + name] = "x";
+    platform.files[std::string(kExeDir) + name] = "user";
   }
+  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "previous.exe"}) {
+    platform.files[std::string(kWorkDir) + name] = "x";
+  }
+  platform.folders.insert(kWorkFolder);
   std::map<std::string, FakeResource> server;
   auto http = std::make_unique<FakeHttp>(server);
   FakeHttp& client = *http;
   ZUpdate agent(platform, std::move(http));
 
-  EXPECT_EQ(platform.deleted, (std::vector<std::string>{std::string(kExeDir) + "temp.zda",
-                                                        std::string(kExeDir) + "temp.bin",
-                                                        std::string(kExeDir) + "update.vbs"}));
-  EXPECT_EQ(platform.files.size(), 1u);  // the INI file stays
+  EXPECT_EQ(platform.deleted,
+            (std::vector<std::string>{
+                std::string(kWorkDir) + "temp.zda", std::string(kWorkDir) + "temp.bin",
+                std::string(kWorkDir) + "update.vbs", std::string(kWorkDir) + "previous.exe"}));
+  EXPECT_EQ(platform.files.size(), 4u);  // every file beside the program stays
+  for (const auto& [path, bytes] : platform.files) EXPECT_EQ(bytes, "user") << path;
+  EXPECT_TRUE(platform.folders.empty());
   EXPECT_EQ(client.settings_.agent, "Mozilla/4.0 (compatible; ZUpdate)");
   EXPECT_EQ(client.settings_.accept_language, "ja");
   EXPECT_TRUE(client.settings_.no_cache);
@@ -129,10 +161,16 @@ TEST_F(ZUpdateTest, SuccessfulRunDownloadsChecksWritesAndStartsTheScriptThenEnds
                                   std::string("HEAD ") + kInfoUrl, std::string("GET ") + kInfoUrl,
                                   std::string("HEAD ") + kNewUrl, std::string("GET ") + kNewUrl}));
   EXPECT_FALSE(HasFile("temp.zda"));
-  EXPECT_EQ(platform_.files[std::string(kExeDir) + "temp.bin"], kNewProgram);
-  const std::string script = std::string(kExeDir) + "update.vbs";
-  EXPECT_EQ(platform_.files[script],
-            SwapScriptText(std::string(kExeDir) + "temp.bin", platform_.exe_path));
+  EXPECT_EQ(platform_.files[std::string(kWorkDir) + "temp.bin"], kNewProgram);
+  const std::string script = std::string(kWorkDir) + "update.vbs";
+  SwapScriptParams params;
+  params.new_file = std::string(kWorkDir) + "temp.bin";
+  params.target_exe = platform_.exe_path;
+  params.backup_file = std::string(kWorkDir) + "previous.exe";
+  params.process_id = 4242;
+  params.new_version = "2.0.1.0";
+  params.old_version = "2.0.0.134";
+  EXPECT_EQ(platform_.files[script], SwapScriptText(params));
   EXPECT_EQ(platform_.shell_opened, std::vector<std::string>{script + "|" + std::string(kExeDir)});
   EXPECT_EQ(platform_.terminate_calls, 1);
   EXPECT_EQ(platform_.open_files, 0);
@@ -155,7 +193,6 @@ struct EarlyEnd {
   int status;
   std::vector<std::string> log_after_info_path;
   bool program_fetched;
-  bool partial_info_left = false;  // a failed GET leaves what it got until the next start
 };
 
 class ZUpdateEarlyEnd : public ZUpdateTest, public ::testing::WithParamInterface<int> {
@@ -171,6 +208,19 @@ std::vector<std::string> Then(std::vector<std::string> first,
                               const std::vector<std::string>& rest) {
   first.insert(first.end(), rest.begin(), rest.end());
   return first;
+}
+
+constexpr const char* kMismatch =
+    "署名が一致しません（作者の署名ではないか、内容が変えられています）";
+
+// The info file arrived but is refused: the line saying why, then the refusal.
+std::vector<std::string> Refused(const std::string& why) {
+  return {"サーバから取得します",
+          "正常に取得できました。",
+          why,
+          "更新情報の署名を確認できません",
+          "アップデート情報ファイルの取得に失敗",
+          "更新しなくていいのでしません"};
 }
 
 const std::vector<std::string> kInfoRead = {"サーバから取得します", "正常に取得できました。",
@@ -228,10 +278,10 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
          r.head_header = {"HTTP/1.0 200 OK", "Content-Length: sixty"};
        },
        kUpdateError,
-       {"サーバから取得します", "アップデート情報を取得できませんでした",
-        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
-       false,
-       true},
+       {"サーバから取得します", "受信したデータが大きすぎます",
+        "アップデート情報を取得できませんでした", "アップデート情報ファイルの取得に失敗",
+        "更新しなくていいのでしません"},
+       false},
       {"InfoCutShort",
        [](ZUpdateTest& t) {
          auto& r = t.InfoResource();
@@ -241,8 +291,7 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
        kUpdateError,
        {"サーバから取得します", "アップデート情報を取得できませんでした",
         "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
-       false,
-       true},
+       false},
       {"GetAnsweredWithServerError",
        [](ZUpdateTest& t) {
          auto& r = t.InfoResource();
@@ -253,24 +302,62 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
        {"サーバから取得します", "エラー : 500 Internal Server Error",
         "アップデート情報を取得できませんでした", "アップデート情報ファイルの取得に失敗",
         "更新しなくていいのでしません"},
-       false,
-       true},
+       false},
+      {"InfoServerSilent", [](ZUpdateTest& t) { t.InfoResource().head_times_out = true; },
+       kUpdateTimedOut, Then({"エラー : 404 と Connection timed out (idle time-out)"}, kInfoFailed),
+       false},
+      {"InfoServerSilentDuringTheBody",
+       [](ZUpdateTest& t) {
+         t.InfoResource().deliver = 10;
+         t.InfoResource().get_times_out = true;
+       },
+       kUpdateTimedOut,
+       {"サーバから取得します", "エラー : 404 Connection timed out (idle time-out)",
+        "アップデート情報を取得できませんでした", "アップデート情報ファイルの取得に失敗",
+        "更新しなくていいのでしません"},
+       false},
+      {"InfoFileTooBigToBeOne",
+       [](ZUpdateTest& t) {
+         t.InfoResource().head_header = {"HTTP/1.0 200 OK", "Content-Length: 65537"};
+       },
+       kUpdateError,
+       {"ファイルが大きすぎます", "アップデート情報を取得できませんでした",
+        "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
+       false},
       {"SameVersion", [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.0.134", kNewUrl, NewHash())); },
        kUpdateUpToDate,
        Then(kInfoRead, {"新しいバージョン：2.0.0.134", "現在のバージョンが最新です！",
                         "更新しなくていいのでしません"}),
        false},
-      {"VersionDiffersOnlyInCaseIsNew",
+      {"OlderSignedReleaseIsNotNew",
+       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.0.99", kNewUrl, NewHash())); }, kUpdateUpToDate,
+       Then(kInfoRead, {"新しいバージョン：2.0.0.99", "現在のバージョンが最新です！",
+                        "更新しなくていいのでしません"}),
+       false},
+      {"NumbersAreComparedAsNumbers",
        [](ZUpdateTest& t) {
-         auto& self = t;
-         self.SetCurrent("2.0.0.134a");
-         self.ServeInfo(Info("2.0.0.134A", kNewUrl, NewHash()));
-         self.AnswerNo();
+         t.SetCurrent("2.0.0.134");
+         t.ServeInfo(Info("2.0.0.1340", kNewUrl, NewHash()));
+         t.AnswerNo();
        },
        kUpdateNewVersion,
+       Then(kInfoRead, {"新しいバージョン：2.0.0.1340", "バージョンアップされています！",
+                        "最新バージョンがリリースされています！"}),
+       false},
+      {"VersionThatIsNotFourNumbers",
+       [](ZUpdateTest& t) { t.ServeInfo(Info("2.0.1", kNewUrl, NewHash())); }, kUpdateUpToDate,
+       Then(kInfoRead, {"新しいバージョン：2.0.1", "新しいバージョンの書式が正しくありません",
+                        "現在のバージョンが最新です！", "更新しなくていいのでしません"}),
+       false},
+      {"CurrentVersionUnknown",
+       [](ZUpdateTest& t) {
+         t.SetCurrent("2.0.0.134a");
+         t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+       },
+       kUpdateUpToDate,
        {"サーバから取得します", "正常に取得できました。", "現在のバージョン：2.0.0.134a",
-        "新しいバージョン：2.0.0.134A", "バージョンアップされています！",
-        "最新バージョンがリリースされています！"},
+        "新しいバージョン：2.0.1.0", "現在のバージョンがわかりません",
+        "現在のバージョンが最新です！", "更新しなくていいのでしません"},
        false},
       {"UserSaysNo",
        [](ZUpdateTest& t) {
@@ -306,6 +393,65 @@ const std::vector<EarlyEnd>& ZUpdateEarlyEnd::Cases() {
        {"サーバから取得します", "正常に取得できました。", "VerStr 読み込み失敗",
         "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"},
        false},
+      {"Unsigned",
+       [](ZUpdateTest& t) { t.ServeInfo(InfoText(Values("2.0.1.0", kNewUrl, NewHash()), "")); },
+       kUpdateUnsigned, Refused("Sig 読み込み失敗（署名がありません）"), false},
+      {"SignedByAnotherKey",
+       [](ZUpdateTest& t) {
+         const SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         t.ServeInfo(InfoText(v, Base64Encode(FakeOtherSignature(SignedInfoBytes(v)))));
+       },
+       kUpdateUnsigned, Refused(kMismatch), false},
+      {"UrlEditedAfterSigning",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         const std::string sig = MakerSig(v);
+         v.url = "http://elsewhere.example/x.exe";
+         t.ServeInfo(InfoText(v, sig));
+       },
+       kUpdateUnsigned, Refused(kMismatch), false},
+      {"SizeEditedAfterSigning",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         const std::string sig = MakerSig(v);
+         v.size = "999999";
+         t.ServeInfo(InfoText(v, sig));
+       },
+       kUpdateUnsigned, Refused(kMismatch), false},
+      {"Sha256Missing",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         v.sha256.clear();
+         t.ServeInfo(InfoText(v, MakerSig(v)));
+       },
+       kUpdateUnsigned, Refused("Sha256 読み込み失敗"), false},
+      {"SizeMissing",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         v.size.clear();
+         t.ServeInfo(InfoText(v, MakerSig(v)));
+       },
+       kUpdateUnsigned, Refused("Size 読み込み失敗"), false},
+      {"SigNotBase64",
+       [](ZUpdateTest& t) {
+         t.ServeInfo(InfoText(Values("2.0.1.0", kNewUrl, NewHash()), "not base64!"));
+       },
+       kUpdateUnsigned, Refused("署名の形式が正しくありません"), false},
+      {"SignedButSha256NotLowerCaseHex",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         for (char& c : v.sha256)
+           c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         t.ServeInfo(InfoText(v, MakerSig(v)));
+       },
+       kUpdateUnsigned, Refused("Sha256 の形式が正しくありません"), false},
+      {"SignedButSizeNotANumber",
+       [](ZUpdateTest& t) {
+         SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
+         v.size = "5019 bytes";
+         t.ServeInfo(InfoText(v, MakerSig(v)));
+       },
+       kUpdateUnsigned, Refused("Size の形式が正しくありません"), false},
   };
   return cases;
 }
@@ -347,14 +493,28 @@ const ProgramFailure kProgramFailures[] = {
      {"サーバから取得します", "正常に取得できました。",
       "最新版プログラムの取得に失敗(データが破損しています)"},
      false},
-    {"ProgramCutShortStaysOnDisk",
-     [](ZUpdateTest& t) {
-       t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
-       t.ProgramResource().deliver = 2500;
-     },
-     kUpdateError,
+    {"ProgramCutShort",
+     [](ZUpdateTest& t) { t.ProgramResource().deliver = 2500; },
+     kUpdateBadData,
      {"サーバから取得します", "最新版プログラムの取得に失敗"},
-     true},
+     false},
+    {"ProgramLongerThanItsSignedSize",
+     [](ZUpdateTest& t) {
+       // The server's HEAD agrees with its endless body: the signed size bounds it.
+       t.ProgramResource().body = kNewProgram + std::string(100000, 'z');
+     },
+     kUpdateBadData,
+     {"サーバから取得します", "受信したデータが大きすぎます", "最新版プログラムの取得に失敗"},
+     false},
+    {"ProgramServerGoesSilent",
+     [](ZUpdateTest& t) {
+       t.ProgramResource().deliver = 3000;
+       t.ProgramResource().get_times_out = true;
+     },
+     kUpdateTimedOut,
+     {"サーバから取得します", "エラー : 404 Connection timed out (idle time-out)",
+      "最新版プログラムの取得に失敗"},
+     false},
     {"ProgramMissingOnServer",
      [](ZUpdateTest& t) {
        t.ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
@@ -364,6 +524,25 @@ const ProgramFailure kProgramFailures[] = {
      },
      kUpdateInfoFailed,
      {"エラー : 404 と Not Found", "ヘッダ情報の取得失敗", "最新版プログラムの取得に失敗"},
+     false},
+    {"AnotherProgramOfTheSameSizeWithItsOwnMd5",
+     [](ZUpdateTest& t) {
+       // Even a Hash that matches what the server sends does not pass the signed Sha256.
+       std::string other = kNewProgram;
+       other[100] = 'X';
+       t.ProgramResource().body = other;
+       const SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, Md5ToHex(Md5OfString(other)));
+       t.ServeInfo(InfoText(v, MakerSig(v)));
+     },
+     kUpdateBadData,
+     {"サーバから取得します", "正常に取得できました。",
+      "最新版プログラムの取得に失敗(データが破損しています)"},
+     false},
+    {"ScriptHostDoesNotStart",
+     [](ZUpdateTest& t) { t.FailShell(); },
+     kUpdateScriptFailed,
+     {"サーバから取得します", "正常に取得できました。",
+      "アップデートスクリプトを起動できませんでした", "アップデートファイルの作成に失敗"},
      false},
     {"ScriptCannotBeWritten",
      [](ZUpdateTest& t) {
@@ -386,9 +565,10 @@ TEST_P(ZUpdateEarlyEnd, StatusLogAndNothingStarted) {
 
   EXPECT_EQ(log_, Then({std::string("アップデート情報パス：") + kInfoUrl}, c.log_after_info_path));
   EXPECT_EQ(GetCount(kNewUrl), c.program_fetched ? 1 : 0);
-  EXPECT_EQ(HasFile("temp.zda"), c.partial_info_left);
+  EXPECT_FALSE(HasFile("temp.zda"));
   EXPECT_FALSE(HasFile("temp.bin"));
   EXPECT_FALSE(HasFile("update.vbs"));
+  EXPECT_TRUE(platform_.folders.empty());
   EXPECT_TRUE(platform_.shell_opened.empty());
   EXPECT_EQ(platform_.terminate_calls, 0);
   EXPECT_EQ(platform_.open_files, 0);
@@ -413,7 +593,8 @@ TEST_F(ZUpdateTest, ProgramFailures) {
                          c.log_tail));
     EXPECT_EQ(HasFile("temp.bin"), c.temp_bin_left);
     EXPECT_FALSE(HasFile("update.vbs"));
-    EXPECT_TRUE(platform_.shell_opened.empty());
+    EXPECT_TRUE(platform_.folders.empty());
+    if (c.status != kUpdateScriptFailed) EXPECT_TRUE(platform_.shell_opened.empty());
     EXPECT_EQ(platform_.terminate_calls, 0);
     EXPECT_EQ(platform_.open_files, 0);
   }
@@ -430,13 +611,27 @@ TEST_F(ZUpdateTest, MissingKeyLeavesNoInfoBehind) {
 
 TEST_F(ZUpdateTest, FetchInfoReadsTheValuesTheWayTheProfileFunctionsDo) {
   // Blanks around names and values, quotes, other sections and comments, LF line ends.
+  const SignedUpdateInfo v = Values("2.0.1.0", kNewUrl, NewHash());
   ServeInfo("; release notes\n[Other]\nVer=9\n[ update ]\n ver = \"2.0.1.0\" \nURL=" +
-            std::string(kNewUrl) + "\nHash=" + NewHash() + "\n");
+            std::string(kNewUrl) + "\nHash=" + NewHash() + "\nsha256= " + v.sha256 +
+            "\nSize=" + v.size + "\nSIG=" + MakerSig(v) + "\n");
   EXPECT_EQ(agent_->FetchInfo(), kUpdateOk);
   EXPECT_EQ(agent_->Ver(), "2.0.1.0");
   EXPECT_EQ(agent_->Url(), kNewUrl);
   EXPECT_EQ(agent_->HashText(), NewHash());
+  EXPECT_EQ(agent_->Sha256Text(), v.sha256);
+  EXPECT_EQ(agent_->SignedSize(), static_cast<std::int32_t>(kNewProgram.size()));
   EXPECT_FALSE(HasFile("temp.zda"));
+}
+
+TEST_F(ZUpdateTest, AWorkFolderThatCannotBeMadeEndsTheRunBeforeAnyRequest) {
+  platform_.folder_fails = true;
+  EXPECT_EQ(agent_->RunUpdate(), kUpdateScriptFailed);
+  EXPECT_TRUE(http_->requests_.empty());
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{
+                std::string("アップデート情報パス：") + kInfoUrl, "作業フォルダを作成できません",
+                "アップデート情報ファイルの取得に失敗", "更新しなくていいのでしません"}));
 }
 
 TEST_F(ZUpdateTest, EmptyInfoUrl) {
@@ -448,7 +643,7 @@ TEST_F(ZUpdateTest, EmptyInfoUrl) {
 }
 
 TEST_F(ZUpdateTest, CheckVersionNeverDownloadsTheProgram) {
-  ServeInfo(Info("1.0.0.1", kNewUrl, NewHash()));  // older than ours: still "new"
+  ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
   EXPECT_EQ(agent_->CheckVersion(), kUpdateNewVersion);
   EXPECT_EQ(GetCount(kNewUrl), 0);
   EXPECT_TRUE(confirmed_.empty());
@@ -461,9 +656,10 @@ TEST_F(ZUpdateTest, AutoVerSetTakesTheVersionOfTheExecutableBeforeEveryInfoDownl
   EXPECT_EQ(agent_->CheckVersion(), kUpdateUpToDate);
   EXPECT_EQ(agent_->CurrentVer, "2.0.0.134");
 
-  // An executable without a Japanese FileVersion: every info file announces a new version.
+  // An executable without a Japanese FileVersion: nothing can be known to be newer.
   platform_.versions.clear();
-  EXPECT_EQ(agent_->CheckVersion(), kUpdateNewVersion);
+  ServeInfo(Info("2.0.1.0", kNewUrl, NewHash()));
+  EXPECT_EQ(agent_->CheckVersion(), kUpdateUpToDate);
   EXPECT_EQ(agent_->CurrentVer, "");
 }
 
@@ -489,15 +685,51 @@ TEST_F(ZUpdateTest, TheLastContentLengthLineWins) {
 
 TEST_F(ZUpdateTest, AnExceptionDuringTheGetClosesTheFileAndGoesOn) {
   server_[kNewUrl].get_throws = true;
-  EXPECT_THROW(agent_->DownloadFile(kNewUrl, std::string(kExeDir) + "temp.bin", true),
+  EXPECT_THROW(agent_->DownloadFile(kNewUrl, std::string(kWorkDir) + "temp.bin", true),
                std::runtime_error);
   EXPECT_EQ(platform_.open_files, 0);
 }
 
-TEST_F(ZUpdateTest, AFullDiskFailsTheSizeComparison) {
+TEST_F(ZUpdateTest, AFullDiskFailsTheDownloadAndLeavesNoFile) {
   platform_.disk_space = 3000;
-  EXPECT_EQ(agent_->DownloadFile(kNewUrl, std::string(kExeDir) + "temp.bin", true), kUpdateError);
-  EXPECT_EQ(platform_.files[std::string(kExeDir) + "temp.bin"].size(), 3000u);
+  EXPECT_EQ(agent_->DownloadFile(kNewUrl, std::string(kWorkDir) + "temp.bin", true), kUpdateError);
+  EXPECT_FALSE(HasFile("temp.bin"));
+}
+
+// A relocation's page reaches the file first; the client cuts it back and the program that
+// follows is whole.
+TEST_F(ZUpdateTest, ARelocationsPageDoesNotStayInTheDownload) {
+  ProgramResource().redirect_page = "<html>302 Found</html>";
+  EXPECT_EQ(agent_->RunUpdate(), kUpdateOk);
+  EXPECT_EQ(platform_.files[std::string(kWorkDir) + "temp.bin"], kNewProgram);
+}
+
+// The window closes during the program's download: the request is aborted and nothing of the
+// run happens afterwards.
+TEST_F(ZUpdateTest, CancelDuringTheDownloadEndsTheRunWithNothingLeft) {
+  int pieces = 0;
+  http_->after_piece_ = [&] {
+    if (++pieces == 2 && GetCount(kNewUrl) == 1) agent_->Cancel();
+  };
+  EXPECT_NE(agent_->RunUpdate(), kUpdateOk);
+  EXPECT_TRUE(agent_->Cancelled());
+  EXPECT_EQ(http_->aborts_, 1);
+  EXPECT_EQ(log_.back(), "最新版プログラムの取得に失敗");
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "中止しました"), log_.end());
+  EXPECT_FALSE(HasFile("temp.bin"));
+  EXPECT_FALSE(HasFile("update.vbs"));
+  EXPECT_TRUE(platform_.shell_opened.empty());
+  EXPECT_EQ(platform_.terminate_calls, 0);
+  EXPECT_EQ(platform_.open_files, 0);
+  // The next run starts afresh.
+  http_->after_piece_ = nullptr;
+  EXPECT_EQ(agent_->RunUpdate(), kUpdateOk);
+}
+
+TEST_F(ZUpdateTest, TimeoutsGoToTheClient) {
+  agent_->SetTimeouts(1500, 2500);
+  EXPECT_EQ(http_->connect_ms_, 1500);
+  EXPECT_EQ(http_->idle_ms_, 2500);
 }
 
 TEST(ContentLengthValue, Table) {

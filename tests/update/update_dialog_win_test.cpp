@@ -28,7 +28,7 @@ constexpr const char* kNewUrl = "http://update.zarnik.example/software/zarnik/Qu
 const std::string kNewProgram(250000, 'p');
 
 std::string Info(const std::string& ver, const std::string& hash) {
-  return "[UpDate]\r\nVer=" + ver + "\r\nUrl=" + kNewUrl + "\r\nHash=" + hash + "\r\n";
+  return FakeSignedInfo(ver, kNewUrl, hash, kNewProgram);
 }
 
 std::string NewHash() { return Md5ToHex(Md5OfString(kNewProgram)); }
@@ -122,9 +122,10 @@ class UpdateWindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<TUpdateWindow> MakeWindow(HWND owner = nullptr) {
-    auto window = std::make_unique<TUpdateWindow>(
-        owner, std::make_unique<ZUpdate>(platform_, std::make_unique<FakeHttp>(server_)));
-    return window;
+    auto http = std::make_unique<FakeHttp>(server_);
+    http_ = http.get();
+    return std::make_unique<TUpdateWindow>(owner,
+                                           std::make_unique<ZUpdate>(platform_, std::move(http)));
   }
 
   // Shows `window` modally on this thread while `user` acts on it from another; the user's
@@ -153,6 +154,7 @@ class UpdateWindowTest : public ::testing::Test {
 
   std::map<std::string, FakeResource> server_;
   FakeUpdatePlatform platform_;
+  FakeHttp* http_ = nullptr;  // of the last window made
 };
 
 TEST_F(UpdateWindowTest, LayoutAndFolding) {
@@ -302,6 +304,18 @@ TEST_F(UpdateWindowRun, EveryStatusReachesTheLabel) {
        true, 7, "更新しなくていいのでしません"},
       {"NoInfoUrl", [](UpdateWindowTest&, TUpdateWindow& w) { w.ZUpdate1->InfoURL = ""; }, true, 8,
        "更新しなくていいのでしません"},
+      {"Unsigned",
+       [](UpdateWindowTest& t, TUpdateWindow&) {
+         static_cast<UpdateWindowRun&>(t).Server()[kInfoUrl].body =
+             "[UpDate]\r\nVer=2.0.1.0\r\nUrl=" + std::string(kNewUrl) + "\r\nHash=" + NewHash() +
+             "\r\n";
+       },
+       true, 9, "更新しなくていいのでしません"},
+      {"ServerSilent",
+       [](UpdateWindowTest& t, TUpdateWindow&) {
+         static_cast<UpdateWindowRun&>(t).Server()[kNewUrl].get_times_out = true;
+       },
+       true, 10, "最新版プログラムの取得に失敗"},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,6 +332,8 @@ TEST_F(UpdateWindowRun, EveryStatusReachesTheLabel) {
       const bool ended = e2e::WaitUntil(
           [&] {
             if (HWND box = FindOwnedDialog(dialog, "確認")) {
+              // No second run while this one waits for the user.
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kButton2)));
               for (const std::string& text : e2e::ChildTexts(box)) {
                 if (text.rfind("Ver ", 0) == 0) question = text;
               }
@@ -330,6 +346,7 @@ TEST_F(UpdateWindowRun, EveryStatusReachesTheLabel) {
           20000);
       ASSERT_TRUE(ended);
       EXPECT_EQ(e2e::WindowText(label), StatusText(c.status));
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kButton2)));
       const std::vector<std::string> lines = MemoLines(GetDlgItem(dialog, kMemo1));
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.front(), c.top_log_line);
@@ -351,13 +368,53 @@ TEST_F(UpdateWindowRun, EveryStatusReachesTheLabel) {
         e2e::Screenshot(e2e::ScreenshotFolder() + "\\update_window_folded.bmp");
       }
     });
-    if (c.status == 0 || c.status == 4 || c.status == 5 || c.status == 6) {
+    if (c.status == 0 || c.status == 4 || c.status == 5 || c.status == 6 || c.status == 10) {
       EXPECT_EQ(question, "Ver 2.0.1.0 にバージョンアップが可能です。\n\rアップデートしますか？");
     } else {
       EXPECT_EQ(question, "");
     }
     EXPECT_EQ(platform_.terminate_calls, c.status == 0 ? 1 : 0);
     platform_.terminate_calls = 0;
+  }
+}
+
+// The close box during the program's download: the request is aborted, the window closes once
+// the run has returned, and nothing of the run happens afterwards.
+TEST_F(UpdateWindowTest, ClosingDuringADownloadCancelsTheRun) {
+  auto window = MakeWindow();
+  bool disabled_meanwhile = false;
+  int pieces = 0;
+  http_->after_piece_ = [&] {
+    // The info file is one piece; the second is the program's first.
+    if (++pieces != 2) return;
+    HWND dialog = FindWindowA("#32770", TUpdateWindow::kCaption);
+    disabled_meanwhile = !IsWindowEnabled(GetDlgItem(dialog, kButton2));
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+    // The dialog posts itself the cancel command; the client's wait dispatches it.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  };
+  bool closed = false;
+  Run(*window, [&](HWND dialog) {
+    PostMessageA(GetDlgItem(dialog, kButton2), BM_CLICK, 0, 0);
+    closed = e2e::WaitUntil(
+        [&] {
+          if (HWND box = FindOwnedDialog(dialog, "確認")) e2e::PressButton(box, IDYES);
+          return !IsWindow(dialog);
+        },
+        20000);
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(disabled_meanwhile);
+  EXPECT_EQ(http_->aborts_, 1);
+  EXPECT_TRUE(window->ZUpdate1->Cancelled());
+  EXPECT_EQ(platform_.terminate_calls, 0);
+  EXPECT_TRUE(platform_.shell_opened.empty());
+  for (const auto& [path, bytes] : platform_.files) {
+    EXPECT_EQ(path.find("temp.bin"), std::string::npos) << path;
   }
 }
 

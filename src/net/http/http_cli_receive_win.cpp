@@ -14,6 +14,7 @@ constexpr char kRelocationLimitNote[] = " (relocation not followed: limit of 20 
 }  // namespace
 
 void THttpCli::SocketDataAvailable(std::uint16_t error) {
+  NoteProgress();
   // While a body streams in, receives follow each other until one gets nothing: each round
   // through the socket's notification costs more than the data handling.
   const unsigned serial = request_serial_;

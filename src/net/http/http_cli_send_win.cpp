@@ -14,6 +14,7 @@ std::string ErrorText(int error) {
 }  // namespace
 
 void THttpCli::StartConnection() {
+  NoteProgress();
   if (connected_ && CtrlSocket->State() == wsConnected) {
     reused_connection_ = true;
     ConnectionMade();  // the connection kept alive carries the next request
@@ -125,6 +126,7 @@ void THttpCli::SocketSessionConnected(std::uint16_t error) {
 void THttpCli::ConnectionMade() {
   relocation_pending_ = false;
   connected_ = true;
+  NoteProgress();
   SetState(hsConnected);
   if (OnSessionConnected) OnSessionConnected(this);
   line_handler_ = LineHandler::kHeader;
@@ -208,6 +210,7 @@ void THttpCli::SendRequestHeader(const std::string& method) {
 }
 
 void THttpCli::SocketDataSent(std::uint16_t error) {
+  NoteProgress();
   if (sending_ && !error) SendBodyPiece();
 }
 

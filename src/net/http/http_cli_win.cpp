@@ -1,15 +1,19 @@
 // THttpCli: life cycle, the hidden window and its messages, states, starting, waiting for and
 // aborting requests.
+#include "net/http/http_cli_win.h"
+
+#include <algorithm>
 #include <mutex>
 
-#include "net/http/http_cli_win.h"
 #include "net/socket/socket_exception.h"
 #include "net/socket/socket_text.h"
 
 namespace {
 
 constexpr char kWindowClassName[] = "QuorvelHttpCliWindow";
-constexpr DWORD kWakeMask = 0x1C5;  // keys, mouse buttons, sent, hot-key and posted messages
+// Keys, mouse buttons, sent, hot-key and posted messages, and timers (the time-outs').
+constexpr DWORD kWakeMask = 0x1C5 | QS_TIMER;
+constexpr UINT_PTR kTimeoutTimerId = 1;
 
 void RegisterWindowClass() {
   static std::once_flag once;
@@ -79,6 +83,14 @@ std::function<void(TObject*, std::uint16_t)> THttpCli::Guarded(
 
 LRESULT CALLBACK THttpCli::WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
   auto* client = reinterpret_cast<THttpCli*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (client && msg == WM_TIMER && wparam == kTimeoutTimerId) {
+    try {
+      client->CheckTimeouts();
+    } catch (const std::exception& error) {
+      client->FailRequest(0, error.what());
+    }
+    return 0;
+  }
   if (!client || msg < WM_HTTP_REQUEST_DONE || msg > WM_HTTP_LOGIN) {
     return DefWindowProcA(window, msg, wparam, lparam);
   }
@@ -217,6 +229,7 @@ void THttpCli::StartRequest(THttpRequest rq) {
   }
 
   request_type_ = rq;
+  StartTimeoutTimer();
   ResetResponse(false);
   receive_.Clear();
   relocation_pending_ = false;
@@ -296,6 +309,10 @@ void THttpCli::Abort() {
     if (OnRequestDone) OnRequestDone(this, request_type_, error_code_);
     return;
   }
+  AbortWith(3, "Connection aborted on request");
+}
+
+void THttpCli::AbortWith(std::uint16_t error, const std::string& reason) {
   const bool looking_up = state_ == hsDnsLookup;
   SetState(hsAborting);
   if (looking_up) {
@@ -310,14 +327,46 @@ void THttpCli::Abort() {
   // Answers to credentials of this request must not start another round.
   auth_challenges_.clear();
   response_status_ = 404;
-  response_reason_ = "Connection aborted on request";
+  response_reason_ = reason;
   if (looking_up) {
     SocketSessionClosed(0);
   } else {
     CtrlSocket->Close();
   }
-  error_code_ = 3;
+  error_code_ = error;
   SetState(hsReady);
+}
+
+void THttpCli::StartTimeoutTimer() {
+  NoteProgress();
+  std::int32_t shortest = 0;
+  for (std::int32_t limit : {connect_timeout_ms_, idle_timeout_ms_}) {
+    if (limit > 0 && (shortest == 0 || limit < shortest)) shortest = limit;
+  }
+  if (shortest == 0) return;
+  // A few checks within the shortest limit, never more than 20 a second.
+  const UINT period = static_cast<UINT>(std::clamp(shortest / 4, 50, 1000));
+  timeout_timer_ = SetTimer(window_.get(), kTimeoutTimerId, period, nullptr) != 0;
+}
+
+void THttpCli::NoteProgress() { last_progress_ = GetTickCount64(); }
+
+void THttpCli::CheckTimeouts() {
+  if (request_done_ || state_ == hsReady || state_ == hsAborting) {
+    if (request_done_ && timeout_timer_) {
+      KillTimer(window_.get(), kTimeoutTimerId);
+      timeout_timer_ = false;
+    }
+    return;
+  }
+  const std::uint64_t silent = GetTickCount64() - last_progress_;
+  if (!connected_) {
+    if (connect_timeout_ms_ > 0 && silent >= static_cast<std::uint64_t>(connect_timeout_ms_)) {
+      AbortWith(kHttpErrConnectTimeout, kHttpConnectTimeoutReason);
+    }
+  } else if (idle_timeout_ms_ > 0 && silent >= static_cast<std::uint64_t>(idle_timeout_ms_)) {
+    AbortWith(kHttpErrIdleTimeout, kHttpIdleTimeoutReason);
+  }
 }
 
 void THttpCli::FailRequest(std::uint16_t error, const std::string& reason) {

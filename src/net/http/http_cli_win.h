@@ -10,6 +10,11 @@
 // close, those of relocations) goes through it; with SOCKS 4A and 5 the host name is handed to
 // the SOCKS server unresolved, since resolving names is its job there.
 //
+// Connect and idle time-outs (ConnectTimeout, IdleTimeout, in milliseconds, 0 for none) end a
+// request that waits too long for its connection or, once connected, for the next byte in
+// either direction: error code kHttpErrConnectTimeout or kHttpErrIdleTimeout, with their
+// own reason texts.
+//
 // Failures of the exchange set ResponseStatus (404 for the client's own failures) and
 // ResponseReason and end the request; the synchronous calls then raise EHttpException with a
 // final status of 400 or more (except 401 and 407). Misuse raises EHttpException at once:
@@ -66,6 +71,12 @@ constexpr UINT WM_HTTP_REQUEST_DONE = WM_USER + 1;  // 1025
 constexpr UINT WM_HTTP_SET_READY = WM_USER + 2;     // 1026
 constexpr UINT WM_HTTP_LOGIN = WM_USER + 3;         // 1027: start the connection step
 
+// OnRequestDone's error codes for the time-outs, and ResponseReason's texts for them.
+constexpr std::uint16_t kHttpErrConnectTimeout = 7;
+constexpr std::uint16_t kHttpErrIdleTimeout = 8;
+constexpr const char* kHttpConnectTimeoutReason = "Connection timed out (connect time-out)";
+constexpr const char* kHttpIdleTimeoutReason = "Connection timed out (idle time-out)";
+
 class THttpCli : public TObject {
  public:
   THttpCli();
@@ -107,6 +118,14 @@ class THttpCli : public TObject {
   void SetSocksPassword(const std::string& value) { socks_.password = value; }
   TSocksAuthentication SocksAuthentication() const { return socks_.authentication; }
   void SetSocksAuthentication(TSocksAuthentication value) { socks_.authentication = value; }
+
+  // Time limits in milliseconds, 0 for none: for a connection to be made (the name's lookup
+  // included), and once connected for the next byte received or sent. A new value counts
+  // from the next check.
+  std::int32_t ConnectTimeout() const { return connect_timeout_ms_; }
+  void SetConnectTimeout(std::int32_t ms) { connect_timeout_ms_ = ms < 0 ? 0 : ms; }
+  std::int32_t IdleTimeout() const { return idle_timeout_ms_; }
+  void SetIdleTimeout(std::int32_t ms) { idle_timeout_ms_ = ms < 0 ? 0 : ms; }
 
   // --- Public properties -------------------------------------------------------------------
   TStream* DocStream = nullptr;   // the caller's; receives the body
@@ -198,6 +217,16 @@ class THttpCli : public TObject {
   void RelocationAfterClose();
   void SocketSessionClosed(std::uint16_t error);
   void FailRequest(std::uint16_t error, const std::string& reason);
+  void AbortWith(std::uint16_t error, const std::string& reason);
+
+  // Time-outs: a timer of the hidden window runs while a request does.
+  void StartTimeoutTimer();
+  void NoteProgress();
+  void CheckTimeouts();
+  std::int32_t connect_timeout_ms_ = 30000;
+  std::int32_t idle_timeout_ms_ = 60000;
+  std::uint64_t last_progress_ = 0;  // GetTickCount64 of the last step or byte
+  bool timeout_timer_ = false;
 
   std::unique_ptr<TWSocket> CtrlSocket;
   ScopedWindow window_;

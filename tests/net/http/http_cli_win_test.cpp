@@ -1,6 +1,9 @@
 // THttpCli against real servers on 127.0.0.1 (started by the CTest fixtures of
 // tests/net/http_peers): nginx, Python's http.server, a scripted raw server, an NTLM-checking
 // node server, tinyproxy and squid.
+// Before windows.h: the connect time-out's test makes a listener of its own.
+#include <winsock2.h>
+// needs winsock2.h first
 #include "net/http/http_cli_win.h"
 
 #include <gtest/gtest.h>
@@ -513,6 +516,106 @@ TEST(THttpCli, RefusedConnection) {
     EXPECT_STREQ(e.what(), "Connection refused (Error #10061)");
     EXPECT_EQ(e.ErrorCode(), 404);
   }
+}
+
+TEST(THttpCli, TimeOutDefaults) {
+  THttpCli http;
+  EXPECT_EQ(http.ConnectTimeout(), 30000);
+  EXPECT_EQ(http.IdleTimeout(), 60000);
+  http.SetConnectTimeout(0);
+  http.SetIdleTimeout(-5);
+  EXPECT_EQ(http.ConnectTimeout(), 0);
+  EXPECT_EQ(http.IdleTimeout(), 0);
+}
+
+// A server that goes silent ends the request with the idle time-out, in either form; one that
+// keeps sending within the limit does not.
+TEST(THttpCli, IdleTimeout) {
+  struct Row {
+    const char* path;
+    std::int64_t received;
+  };
+  for (const Row& row : {Row{"/silent", 0}, Row{"/stall-after-header", 100}}) {
+    SCOPED_TRACE(row.path);
+    Client c;
+    c.http.SetIdleTimeout(400);
+    c.http.URL = kRaw + row.path;
+    ASSERT_TRUE(c.Run(rqGet, 15000));
+    EXPECT_EQ(c.last_error, kHttpErrIdleTimeout);
+    EXPECT_EQ(c.http.ResponseStatus(), 404);
+    EXPECT_EQ(c.http.ResponseReason(), kHttpIdleTimeoutReason);
+    EXPECT_EQ(c.http.ReceivedBytes(), row.received);
+    EXPECT_EQ(c.http.State(), hsReady);
+    try {
+      c.http.Get();
+      ADD_FAILURE();
+    } catch (const EHttpException& e) {
+      EXPECT_STREQ(e.what(), kHttpIdleTimeoutReason);
+      EXPECT_EQ(e.ErrorCode(), 404);
+    }
+    // Usable again.
+    c.http.URL = kNginx + "/small.txt";
+    c.doc.SetSize(0);
+    ASSERT_TRUE(c.Run(rqGet));
+    EXPECT_EQ(c.doc.Bytes(), SmallDocument());
+  }
+  // Pieces a tenth of a second apart never leave the connection silent for 400 ms.
+  Client c;
+  c.http.SetIdleTimeout(400);
+  c.http.URL = kRaw + "/trickle";
+  c.http.Get();
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.doc.Size(), 10000);
+  // No limit: the silent server holds the request until it is aborted.
+  Client unlimited;
+  unlimited.http.SetIdleTimeout(0);
+  unlimited.http.URL = kRaw + "/silent";
+  unlimited.http.StartRequest(rqGet);
+  EXPECT_FALSE(PumpUntil([&] { return unlimited.done > 0; }, 1000));
+  unlimited.http.Abort();
+  ASSERT_TRUE(PumpUntil([&] { return unlimited.done > 0; }));
+  EXPECT_EQ(unlimited.last_error, 3);
+}
+
+// A listener whose queue of connections is full: the connection is never made and the
+// connect time-out ends the request.
+TEST(THttpCli, ConnectTimeout) {
+  WSADATA data{};
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  int length = sizeof(address);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  // Connections that are never accepted fill the queue.
+  std::vector<SOCKET> fillers;
+  for (int i = 0; i < 8; ++i) {
+    SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long nonblocking = 1;
+    ioctlsocket(filler, FIONBIO, &nonblocking);
+    connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    fillers.push_back(filler);
+  }
+  PumpFor(200);
+  Client c;
+  c.http.SetConnectTimeout(500);
+  c.http.URL = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+  ASSERT_TRUE(c.Run(rqGet, 15000));
+  EXPECT_EQ(c.last_error, kHttpErrConnectTimeout);
+  EXPECT_EQ(c.http.ResponseReason(), kHttpConnectTimeoutReason);
+  EXPECT_EQ(c.http.State(), hsReady);
+  try {
+    c.http.Get();
+    ADD_FAILURE();
+  } catch (const EHttpException& e) {
+    EXPECT_STREQ(e.what(), kHttpConnectTimeoutReason);
+  }
+  for (SOCKET filler : fillers) closesocket(filler);
+  closesocket(listener);
+  WSACleanup();
 }
 
 TEST(THttpCli, BasicAuthentication) {

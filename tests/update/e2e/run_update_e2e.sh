@@ -6,7 +6,11 @@
 # outside the namespace would connect to the machine's loopback. The machine is left as it
 # was; everything started here is stopped here.
 #
-#   run_update_e2e.sh <test program> <work folder>
+# The descriptions the server gives are signed here, by openssl and scripts/sign-update, with
+# the test key the build trusts (tests/update/keys) or with another; a raw Python server on
+# port 8081 answers HEAD and then stalls a GET after its header.
+#
+#   run_update_e2e.sh <test program> <work folder> <old Quorvel.exe> <new Quorvel.exe>
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 host_name=update.zarnik.example
@@ -19,7 +23,9 @@ fi
 shift
 test_exe=$(realpath "$1")
 work=$(realpath -m "$2")
-shift 2
+old_exe=$(realpath "$3")
+new_exe=$(realpath "$4")
+shift 4
 
 ip link set lo up || exit 1
 rm -rf "$work"
@@ -32,6 +38,32 @@ printf 'nameserver 127.0.0.1\n' >"$work/resolv.conf"
 mount --bind "$work/resolv.conf" /etc/resolv.conf || exit 1
 # Room for the program and its download; the test fills the rest.
 mount -t tmpfs -o size=16m tmpfs "$work/full" || exit 1
+
+# Signed descriptions, one per case (infos/<case>.zud).
+key=$root/tests/update/keys/TEST-ONLY-update-signing.pem
+infos=$work/infos
+mkdir -p "$infos"
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/other.pem" 2>/dev/null || exit 1
+base=http://$host_name/software/zarnik
+new_url=$base/v2.0.1/Quorvel.exe
+sign() { "$root/scripts/sign-update" --test "$@"; }
+# The description of given values, signed by the test key.
+sign_values() {  # ver url hash sha256 size
+  printf 'Ver=%s\r\nUrl=%s\r\nHash=%s\r\nSha256=%s\r\nSize=%s\r\n' "$@" >"$work/values"
+  printf '[UpDate]\r\n'
+  cat "$work/values"
+  printf 'Sig=%s\r\n' "$(openssl dgst -sha256 -sign "$key" "$work/values" | openssl base64 -A)"
+}
+sign "$key" "$new_exe" "$new_url" >"$infos/good.zud" || exit 1
+sign "$key" "$new_exe" "$base/moved/Quorvel.exe" >"$infos/moved.zud" || exit 1
+sign "$key" "$new_exe" "http://$host_name:8081/stall/Quorvel.exe" >"$infos/stall.zud" || exit 1
+sign "$key" "$new_exe" "$base/long/Quorvel.exe" >"$infos/long.zud" || exit 1
+sign "$key" "$old_exe" "$new_url" >"$infos/same.zud" || exit 1
+sign "$work/other.pem" "$new_exe" "$new_url" >"$infos/other-key.zud" || exit 1
+grep -v '^Sig=' "$infos/good.zud" >"$infos/unsigned.zud"
+sed "s|^Url=.*|Url=$base/evil/Quorvel.exe\r|" "$infos/good.zud" >"$infos/edited.zud"
+sign_values 2.0.0.99 "$new_url" "$(openssl dgst -md5 -r "$old_exe" | cut -c1-32)" \
+  "$(openssl dgst -sha256 -r "$old_exe" | cut -c1-64)" "$(stat -c %s "$old_exe")" >"$infos/older.zud"
 
 # The answer to HEAD loses its Content-Length while the flag file exists (a server-side
 # include has no length known in advance).
@@ -62,6 +94,10 @@ http {
       }
       ssi_types *;
     }
+    # A relocation with a page of its own, to the program.
+    location /software/zarnik/moved/ {
+      return 302 http://$host_name/software/zarnik/v2.0.1/Quorvel.exe;
+    }
   }
 }
 CONF
@@ -69,6 +105,8 @@ CONF
 # Wine in the namespace: a prefix of its own beside the bench's, on the display given.
 export QUORVEL_WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}-update-e2e"
 export QUORVEL_UPDATE_E2E_DIR="$work"
+# Short time limits for the program's update requests: a silent server is seen in seconds.
+export QUORVEL_UPDATE_TIMEOUTS=3000,2000
 source "$root/scripts/wine-env.sh"
 own_display=0
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
@@ -78,8 +116,10 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
 fi
 quorvel_prepare_prefix
 nginx_pid=
+stall_pid=
 cleanup() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  [ -n "$stall_pid" ] && kill "$stall_pid" 2>/dev/null && wait "$stall_pid" 2>/dev/null
   /usr/lib/wine/wineserver -k >/dev/null 2>&1
   [ "$own_display" = 1 ] && quorvel_wine_stop
 }
@@ -98,9 +138,38 @@ fi
 
 nginx -c "$work/nginx.conf" -p "$work/nginx" &
 nginx_pid=$!
-for _ in $(seq 100); do
-  (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && break
-  sleep 0.1
+# HEAD gets the program's length; GET gets the header and a little of the body, then silence.
+python3 - "$(stat -c %s "$new_exe")" <<'PY' &
+import socket, sys, threading, time
+size = int(sys.argv[1])
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(("127.0.0.1", 8081))
+server.listen(8)
+def serve(conn):
+    with conn:
+        request = b""
+        while b"\r\n\r\n" not in request:
+            piece = conn.recv(4096)
+            if not piece:
+                return
+            request += piece
+        head = b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % size
+        if request.startswith(b"HEAD"):
+            conn.sendall(head)
+            return
+        conn.sendall(head + b"M" * 1000)
+        time.sleep(60)
+while True:
+    conn, _ = server.accept()
+    threading.Thread(target=serve, args=(conn,), daemon=True).start()
+PY
+stall_pid=$!
+for port in 80 8081; do
+  for _ in $(seq 100); do
+    (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break
+    sleep 0.1
+  done
 done
 quorvel_wine "$test_exe" --gtest_filter="${QUORVEL_UPDATE_E2E_ONLY:--UpdateWithoutServer.*:UpdateWithoutName.*}" || rc=1
 exit $rc

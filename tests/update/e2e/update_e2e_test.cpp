@@ -1,17 +1,22 @@
 // The online update through the real program, a real HTTP server and Wine's own Windows Script
 // Host. run_update_e2e.sh runs this program inside a network namespace where the update host
-// resolves to 127.0.0.1 and nginx serves www/ on port 80 (the UpdateWithoutServer tests run
-// before nginx starts, the UpdateWithoutName tests before the name is mapped). Each case starts a
-// fresh copy of Quorvel.exe, opens the update window from the Help menu's command, presses
-// "アップデート", plays the user and reads what the window shows: label, log and progress bar, what
-// reached the server's log and the disk.
+// resolves to 127.0.0.1, nginx serves www/ on port 80 and a raw server on port 8081 stalls its
+// answers (the UpdateWithoutServer tests run before the servers start, the UpdateWithoutName
+// tests before the name is mapped); it signs the descriptions of every case (infos/) with the
+// test key the build trusts, or another. Each case starts a fresh copy of Quorvel.exe beside
+// user files named like the update's old working files, opens the update window from the Help
+// menu's command, presses "アップデート", plays the user and reads what the window shows: label,
+// log and progress bar, what reached the server's log and the disk.
 #include <gtest/gtest.h>
 #include <windows.h>
 // needs the types of windows.h
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,8 +35,20 @@ namespace {
 constexpr const char* kInfoPath = "/software/zarnik/v2.0.0/update2.0.0.134.zud";
 constexpr const char* kNewPath = "/software/zarnik/v2.0.1/Quorvel.exe";
 const std::string kNewUrl = std::string("http://update.zarnik.example") + kNewPath;
+constexpr const char* kEvilPath = "/software/zarnik/evil/Quorvel.exe";
+constexpr const char* kLongPath = "/software/zarnik/long/Quorvel.exe";
 constexpr const char* kScriptTitle = "（・ω・）ノ  オンラインあっぷでぇと";
-constexpr const char* kCopyFailedTitle = "（－ω－）  オンラインあっぷでぇと";
+constexpr const char* kKeptTitle = "（－ω－）  オンラインあっぷでぇと";
+constexpr const char* kUpdatedText = "Ver 2.0.1.0 に更新しました。";
+constexpr const char* kKeptText =
+    "最新版に置き換えられませんでした。\r\nこれまでのバージョン（Ver "
+    "2.0.0.134）をそのまま使います。";
+constexpr const char* kMismatch =
+    "署名が一致しません（作者の署名ではないか、内容が変えられています）";
+// Files of the user's own beside the program, named like the old update's working files.
+constexpr const char* kUserFiles[] = {"temp.bin", "temp.zda", "update.vbs"};
+
+std::vector<std::string> Lines(const std::string& text);
 
 std::string Work() {
   const char* work = std::getenv("QUORVEL_UPDATE_E2E_DIR");
@@ -60,13 +77,19 @@ void Serve(const char* url_path, const std::string& bytes) {
 void Unserve(const char* url_path) { DeleteFileA(ServedFile(url_path).c_str()); }
 
 std::string NextProgram() { return e2e::ReadFileBytes(e2e::WindowsPath(QUORVEL_NEXT_EXE)); }
-std::string NextHash() { return Md5ToHex(Md5OfString(NextProgram())); }
+std::string OldProgram() { return e2e::ReadFileBytes(e2e::BuiltExePath()); }
 
-std::string Info(const std::string& ver, const std::string& url, const std::string& hash) {
-  std::string text = "[UpDate]\r\n";
-  if (!ver.empty()) text += "Ver=" + ver + "\r\n";
-  if (!url.empty()) text += "Url=" + url + "\r\n";
-  if (!hash.empty()) text += "Hash=" + hash + "\r\n";
+// A description signed by run_update_e2e.sh (infos/<name>.zud).
+std::string Info(const char* name) {
+  return e2e::ReadFileBytes(Work() + "\\infos\\" + name + ".zud");
+}
+
+// The signed description with one key taken out, or every line of it but the signature.
+std::string InfoWithout(const char* key) {
+  std::string text;
+  for (const std::string& line : Lines(Info("good"))) {
+    if (line.rfind(std::string(key) + "=", 0) != 0) text += line + "\r\n";
+  }
   return text;
 }
 
@@ -164,19 +187,18 @@ class UpdateE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(Work().empty()) << "run through run_update_e2e.sh";
-    Unserve(kInfoPath);
-    Unserve(kNewPath);
+    for (const char* path : {kInfoPath, kNewPath, kEvilPath, kLongPath}) Unserve(path);
     DeleteFileA((Work() + "\\www\\no-length.flag").c_str());
     log_start_ = e2e::ReadFileBytes(Work() + "\\access.log").size();
   }
 
-  // A fresh copy of the program in `folder` (made if needed), started with its window shown.
+  // A fresh copy of the program in `folder` (made if needed), with the user's own files beside
+  // it, started with its window shown.
   void Start(const std::string& folder) {
     folder_ = folder;
     CreateDirectoryA(folder_.c_str(), nullptr);
-    for (const char* name : {"Quorvel.exe", "Quorvel.ini", "temp.bin", "temp.zda", "update.vbs"}) {
-      DeleteFileA(Sandbox(name).c_str());
-    }
+    for (const char* name : {"Quorvel.exe", "Quorvel.ini"}) DeleteFileA(Sandbox(name).c_str());
+    for (const char* name : kUserFiles) e2e::WriteFileBytes(Sandbox(name), UserFile(name));
     ASSERT_TRUE(CopyFileA(e2e::BuiltExePath().c_str(), Exe().c_str(), FALSE));
     quorvel_.emplace();
     ASSERT_TRUE(quorvel_->Start(Exe()));
@@ -188,6 +210,7 @@ class UpdateE2E : public ::testing::Test {
     const std::string name = std::string(info->test_suite_name()) + "." + info->name();
     Start(e2e::MakeSandbox(name));
   }
+  static std::string UserFile(const char* name) { return std::string("the user's own ") + name; }
 
   // The Help menu's online update item, as the menu sends it.
   void OpenUpdateWindow() {
@@ -213,10 +236,11 @@ class UpdateE2E : public ::testing::Test {
     std::reverse(lines.begin(), lines.end());
     return lines;
   }
-  // The confirmation question, answered.
+  // The confirmation question, answered; the button stays disabled meanwhile.
   void Answer(int button) {
     HWND box = quorvel_->WaitForWindow("#32770", "確認", 30000);
     ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, kButton2)));
     const std::vector<std::string> texts = ChildTexts(box);
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "Ver 2.0.1.0 にバージョンアップが可能です。\n\rアップデートしますか？"),
@@ -226,6 +250,16 @@ class UpdateE2E : public ::testing::Test {
   // The server's requests since the test began ("HEAD /path 200").
   std::vector<std::string> Requests() {
     return Lines(e2e::ReadFileBytes(Work() + "\\access.log").substr(log_start_));
+  }
+  // The program as it was, its update folder gone, the user's files untouched.
+  void ExpectOldProgramAndNothingLeft() {
+    EXPECT_TRUE(e2e::ReadFileBytes(Exe()) == OldProgram()) << "Quorvel.exe changed";
+    EXPECT_FALSE(e2e::FileExists(WorkFolder())) << "the update's folder is left";
+    ExpectUserFiles();
+  }
+  void ExpectUserFiles() {
+    for (const char* name : kUserFiles)
+      EXPECT_EQ(e2e::ReadFileBytes(Sandbox(name)), UserFile(name));
   }
   // Closes the update window as Esc does, then the program.
   void CloseProgram() {
@@ -239,6 +273,7 @@ class UpdateE2E : public ::testing::Test {
 
   std::string Sandbox(const std::string& name) const { return folder_ + "\\" + name; }
   std::string Exe() const { return Sandbox("Quorvel.exe"); }
+  std::string WorkFolder() const { return Sandbox("Quorvel.update"); }
   std::string InfoUrl() const { return TUpdateWindow::kDefaultInfoURL; }
   std::string InfoPathLine() const { return "アップデート情報パス：" + InfoUrl(); }
 
@@ -251,167 +286,169 @@ class UpdateE2E : public ::testing::Test {
 };
 
 // ---------------------------------------------------------------------------------------------
-// What the server answers, and what the window shows for it.
+// What the server answers, and what the window shows for it. In every case the program runs on,
+// unchanged, and nothing of the update is left.
 
 struct Case {
   const char* name;
-  std::optional<std::string> info;  // nullopt: no info file (404)
-  bool serve_program;
-  bool no_length;
-  int answer;                    // 0: no question expected
-  const char* label;             // the status code's text
-  std::vector<std::string> log;  // after the info path line
+  std::function<void()> arrange;  // what the server has
+  int answer;                     // 0: no question expected
+  const char* label;
+  std::vector<std::string> log_has;  // lines the log holds, in this order
   std::vector<std::string> requests;
-  bool program_downloaded;  // the bar reached the program's size
 };
 
+std::string Changed(std::string bytes) {
+  bytes[bytes.size() / 2] ^= 0x01;
+  return bytes;
+}
+
 std::vector<Case> Cases() {
-  const std::string info_head = std::string("HEAD ") + kInfoPath;
+  const std::string info_head = std::string("HEAD ") + kInfoPath + " 200";
   const std::string info_get = std::string("GET ") + kInfoPath + " 200";
-  const std::string program_head = std::string("HEAD ") + kNewPath;
+  const std::string program_head = std::string("HEAD ") + kNewPath + " 200";
   const std::string program_get = std::string("GET ") + kNewPath + " 200";
-  const std::vector<std::string> info_read = {"サーバから取得します", "正常に取得できました。"};
-  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  const std::vector<std::string> announces =
-      join(info_read, {"現在のバージョン：2.0.0.134", "新しいバージョン：2.0.1.0",
-                       "バージョンアップされています！"});
-  const std::vector<std::string> program_read = {"最新バージョンを取得します！",
-                                                 "サーバから取得します", "正常に取得できました。"};
-  const std::vector<std::string> info_failed = {"アップデート情報ファイルの取得に失敗",
-                                                "更新しなくていいのでしません"};
+  const auto serve_new = [] { Serve(kNewPath, NextProgram()); };
   return {
       {"info file missing",
-       std::nullopt,
-       true,
-       false,
+       serve_new,
        0,
        "情報ファイルの取得に失敗",
-       join({"エラー : 404 と Not Found", "ヘッダ情報の取得失敗",
-             "アップデート情報を取得できませんでした"},
-            info_failed),
-       {info_head + " 404"},
-       false},
+       {"エラー : 404 と Not Found", "ヘッダ情報の取得失敗"},
+       {std::string("HEAD ") + kInfoPath + " 404"}},
       {"HEAD without Content-Length",
-       Info("2.0.1.0", kNewUrl, NextHash()),
-       true,
-       true,
+       [=] {
+         Serve(kInfoPath, Info("good"));
+         e2e::WriteFileBytes(Work() + "\\www\\no-length.flag", "");
+       },
        0,
        "エラー",
-       join({"ファイルサイズが取得できませんでした", "ヘッダ情報の取得失敗",
-             "アップデート情報を取得できませんでした"},
-            info_failed),
-       {info_head + " 200"},
-       false},
-      {"same version",
-       Info("2.0.0.134", kNewUrl, NextHash()),
-       true,
-       false,
+       {"ファイルサイズが取得できませんでした"},
+       {info_head}},
+      {"unsigned",
+       [=] {
+         Serve(kInfoPath, InfoWithout("Sig"));
+         serve_new();
+       },
+       0,
+       "更新情報の署名を確認できません",
+       {"Sig 読み込み失敗（署名がありません）", "更新情報の署名を確認できません"},
+       {info_head, info_get}},
+      {"signed by another key",
+       [=] {
+         Serve(kInfoPath, Info("other-key"));
+         serve_new();
+       },
+       0,
+       "更新情報の署名を確認できません",
+       {kMismatch},
+       {info_head, info_get}},
+      {"Url edited after signing",
+       [=] {
+         Serve(kInfoPath, Info("edited"));
+         Serve(kEvilPath, NextProgram());
+       },
+       0,
+       "更新情報の署名を確認できません",
+       {kMismatch},
+       {info_head, info_get}},
+      {"Sha256 missing",
+       [=] {
+         Serve(kInfoPath, InfoWithout("Sha256"));
+         serve_new();
+       },
+       0,
+       "更新情報の署名を確認できません",
+       {"Sha256 読み込み失敗"},
+       {info_head, info_get}},
+      {"the same version",
+       [=] {
+         Serve(kInfoPath, Info("same"));
+         serve_new();
+       },
        0,
        "すでに最新版です",
-       join(info_read, {"現在のバージョン：2.0.0.134", "新しいバージョン：2.0.0.134",
-                        "現在のバージョンが最新です！", "更新しなくていいのでしません"}),
-       {info_head + " 200", info_get},
-       false},
-      {"an older version counts as new, the user says no",
-       Info("2.0.1.0", kNewUrl, NextHash()),
-       true,
-       false,
+       {"新しいバージョン：2.0.0.134", "現在のバージョンが最新です！"},
+       {info_head, info_get}},
+      {"an older signed release",
+       [=] {
+         Serve(kInfoPath, Info("older"));
+         serve_new();
+       },
+       0,
+       "すでに最新版です",
+       {"新しいバージョン：2.0.0.99", "現在のバージョンが最新です！"},
+       {info_head, info_get}},
+      {"the user says no",
+       [=] {
+         Serve(kInfoPath, Info("good"));
+         serve_new();
+       },
        IDNO,
        "最新版がリリースされています",
-       join(announces, {"最新バージョンがリリースされています！"}),
-       {info_head + " 200", info_get},
-       false},
-      {"Ver missing",
-       Info("", kNewUrl, NextHash()),
-       true,
-       false,
-       0,
-       "情報ファイルの取得に失敗",
-       join(info_read, join({"VerStr 読み込み失敗"}, info_failed)),
-       {info_head + " 200", info_get},
-       false},
-      {"Hash missing",
-       Info("2.0.1.0", kNewUrl, ""),
-       true,
-       false,
-       0,
-       "情報ファイルの取得に失敗",
-       join(info_read, join({"Hash 読み込み失敗"}, info_failed)),
-       {info_head + " 200", info_get},
-       false},
+       {"最新バージョンがリリースされています！"},
+       {info_head, info_get}},
       {"program missing",
-       Info("2.0.1.0", kNewUrl, NextHash()),
-       false,
-       false,
+       [=] { Serve(kInfoPath, Info("good")); },
        IDYES,
        "情報ファイルの取得に失敗",
-       join(announces, {"最新バージョンを取得します！", "エラー : 404 と Not Found",
-                        "ヘッダ情報の取得失敗", "最新版プログラムの取得に失敗"}),
-       {info_head + " 200", info_get, program_head + " 404"},
-       false},
-      {"upper-case hash",
-       Info("2.0.1.0", kNewUrl,
-            [] {
-              std::string upper = NextHash();
-              CharUpperA(upper.data());
-              return upper;
-            }()),
-       true,
-       false,
+       {"エラー : 404 と Not Found", "最新版プログラムの取得に失敗"},
+       {info_head, info_get, std::string("HEAD ") + kNewPath + " 404"}},
+      {"another program of the same size",
+       [=] {
+         Serve(kInfoPath, Info("good"));
+         Serve(kNewPath, Changed(NextProgram()));
+       },
        IDYES,
        "データの取得に失敗",
-       join(announces,
-            join(program_read, {"最新版プログラムの取得に失敗(データが破損しています)"})),
-       {info_head + " 200", info_get, program_head + " 200", program_get},
-       true},
-      {"wrong hash",
-       Info("2.0.1.0", kNewUrl, Md5ToHex(Md5OfString("another program"))),
-       true,
-       false,
+       {"最新版プログラムの取得に失敗(データが破損しています)"},
+       {info_head, info_get, program_head, program_get}},
+      {"a body longer than Size",
+       [=] {
+         Serve(kInfoPath, Info("long"));
+         Serve(kLongPath, NextProgram() + std::string(1 << 20, 'x'));
+       },
        IDYES,
        "データの取得に失敗",
-       join(announces,
-            join(program_read, {"最新版プログラムの取得に失敗(データが破損しています)"})),
-       {info_head + " 200", info_get, program_head + " 200", program_get},
-       true},
+       {"受信したデータが大きすぎます", "最新版プログラムの取得に失敗"},
+       {info_head, info_get, std::string("HEAD ") + kLongPath + " 200",
+        // The client ends the request early: nginx logs what it could send.
+        std::string("GET ") + kLongPath + " 200"}},
+      {"a server that stalls after the header",
+       [=] { Serve(kInfoPath, Info("stall")); },
+       IDYES,
+       "サーバが応答しません",
+       {"エラー : 404 Connection timed out (idle time-out)", "最新版プログラムの取得に失敗"},
+       {info_head, info_get}},
   };
 }
 
 TEST_F(UpdateE2E, EveryAnswerOfTheServer) {
-  const std::string program = NextProgram();
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     SetUp();
-    if (c.info) Serve(kInfoPath, *c.info);
-    if (c.serve_program) Serve(kNewPath, program);
-    if (c.no_length) e2e::WriteFileBytes(Work() + "\\www\\no-length.flag", "");
+    c.arrange();
     StartInSandbox();
     OpenUpdateWindow();
     PressUpdate();
     if (c.answer) Answer(c.answer);
     EXPECT_EQ(FinalLabel(), c.label);
-    std::vector<std::string> log = {InfoPathLine()};
-    log.insert(log.end(), c.log.begin(), c.log.end());
-    EXPECT_EQ(Log(), log);
+    const std::vector<std::string> log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), InfoPathLine());
+    auto at = log.begin();
+    for (const std::string& line : c.log_has) {
+      at = std::find(at, log.end(), line);
+      EXPECT_NE(at, log.end()) << "no log line (in order): " << line;
+      if (at == log.end()) break;
+    }
     e2e::WaitUntil([&] { return Requests().size() >= c.requests.size(); }, 5000);
     EXPECT_EQ(Requests(), c.requests);
-    // Nothing is left beside the program: the info file is removed once read, a program that
-    // failed its check too.
-    for (const char* name : {"temp.zda", "temp.bin", "update.vbs"}) {
-      EXPECT_FALSE(e2e::FileExists(Sandbox(name))) << name;
-    }
-    HWND gauge = GetDlgItem(window_, kGauge1);
-    if (c.program_downloaded) {
-      EXPECT_EQ(SendMessageA(gauge, PBM_GETRANGE, FALSE, 0), static_cast<LRESULT>(program.size()));
-      EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), static_cast<LRESULT>(program.size()));
-    } else {
-      EXPECT_EQ(SendMessageA(gauge, PBM_GETPOS, 0, 0), 0);
-    }
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window_, kButton2)));
     EXPECT_TRUE(quorvel_->Running());
+    ExpectOldProgramAndNothingLeft();
     CloseProgram();
+    ExpectUserFiles();  // the program's start and end left them too
   }
 }
 
@@ -459,7 +496,7 @@ TEST_F(UpdateE2E, TheHelpMenuOpensTheUpdateWindow) {
 // The program's folder on a filesystem with no room left for the script once the new program
 // is down: the script cannot be written (6), the download is removed, the program runs on.
 TEST_F(UpdateE2E, AScriptThatCannotBeWritten) {
-  Serve(kInfoPath, Info("2.0.1.0", kNewUrl, NextHash()));
+  Serve(kInfoPath, Info("good"));
   const std::string program = NextProgram();
   Serve(kNewPath, program);
   Start(Work() + "\\full\\app");
@@ -477,29 +514,74 @@ TEST_F(UpdateE2E, AScriptThatCannotBeWritten) {
   PressUpdate();
   Answer(IDYES);
   EXPECT_EQ(FinalLabel(), "ファイルの作成に失敗");
-  const std::vector<std::string> log = {InfoPathLine(),
-                                        "サーバから取得します",
-                                        "正常に取得できました。",
-                                        "現在のバージョン：2.0.0.134",
-                                        "新しいバージョン：2.0.1.0",
-                                        "バージョンアップされています！",
-                                        "最新バージョンを取得します！",
-                                        "サーバから取得します",
-                                        "正常に取得できました。",
-                                        "アップデートファイルの作成に失敗"};
-  EXPECT_EQ(Log(), log);
-  for (const char* name : {"temp.zda", "temp.bin", "update.vbs"}) {
-    EXPECT_FALSE(e2e::FileExists(Sandbox(name))) << name;
-  }
+  EXPECT_EQ(Log().back(), "アップデートファイルの作成に失敗");
   EXPECT_TRUE(quorvel_->Running());
+  ExpectOldProgramAndNothingLeft();
   // Room again, so that the settings can be written at the end.
   DeleteFileA(Sandbox("filler").c_str());
   CloseProgram();
 }
 
+// The Script Host does not take the script (here: .vbs files have no program to open them):
+// the program says so, removes the download and runs on.
+TEST_F(UpdateE2E, AScriptHostThatRefusesToRun) {
+  Serve(kInfoPath, Info("good"));
+  Serve(kNewPath, NextProgram());
+  StartInSandbox();
+  // .vbs made a type with no verbs, put back afterwards.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".vbs", 0, KEY_READ | KEY_WRITE, &key), ERROR_SUCCESS);
+  char type[256] = {};
+  DWORD size = sizeof type;
+  ASSERT_EQ(RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(type), &size),
+            ERROR_SUCCESS);
+  const char kNoVerbs[] = "QuorvelTestNoVerbs";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kNoVerbs), sizeof kNoVerbs);
+  struct PutBack {
+    HKEY key;
+    const char* type;
+    ~PutBack() {
+      RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(type),
+                     static_cast<DWORD>(std::strlen(type) + 1));
+      RegCloseKey(key);
+    }
+  } put_back{key, type};
+
+  OpenUpdateWindow();
+  PressUpdate();
+  Answer(IDYES);
+  EXPECT_EQ(FinalLabel(), "ファイルの作成に失敗");
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "アップデートスクリプトを起動できませんでした"),
+            log.end());
+  EXPECT_TRUE(quorvel_->Running());
+  ExpectOldProgramAndNothingLeft();
+  CloseProgram();
+}
+
+// Esc during the program's download (the server has stalled after a little of it): the window
+// closes, the request ends, nothing is swapped and nothing is left.
+TEST_F(UpdateE2E, ClosingTheWindowDuringTheDownload) {
+  Serve(kInfoPath, Info("stall"));
+  StartInSandbox();
+  OpenUpdateWindow();
+  PressUpdate();
+  Answer(IDYES);
+  HWND gauge = GetDlgItem(window_, kGauge1);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return SendMessageA(gauge, PBM_GETPOS, 0, 0) > 0; }, 10000));
+  e2e::Deliver(window_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(window_); }, 10000));
+  // Whatever the run would have done next has had its chance.
+  e2e::Sync(main_);
+  EXPECT_TRUE(quorvel_->Running());
+  EXPECT_EQ(FindTopWindow("#32770", kScriptTitle), nullptr);
+  ExpectOldProgramAndNothingLeft();
+  CloseProgram();
+}
+
 // Folded, then unfolded with the log, read from the real window and photographed.
 TEST_F(UpdateE2E, TheWindowFoldsItsLogInAndOut) {
-  Serve(kInfoPath, Info("2.0.0.134", kNewUrl, NextHash()));
+  Serve(kInfoPath, Info("same"));
   StartInSandbox();
   OpenUpdateWindow();
   auto height = [&] {
@@ -527,17 +609,22 @@ TEST_F(UpdateE2E, TheWindowFoldsItsLogInAndOut) {
   CloseProgram();
 }
 
-// The whole update: download, check, script, the program's end, the script's question, the
-// copy and the new program's start, which removes what the update left.
+// The whole update: download (through a relocation whose page must not reach the file), check,
+// script, the program's end, the script's question, the swap and the start of what is in
+// place, whose first start removes what the update left.
 class UpdateSwap : public UpdateE2E {
  protected:
-  // Runs the update up to the script's question; returns its message box.
-  HWND RunUpToTheScript() {
-    Serve(kInfoPath, Info("2.0.1.0", kNewUrl, NextHash()));
+  // Runs the update up to the script's question, in `folder` (a sandbox with a blank in its
+  // name when empty); returns the question's box.
+  HWND RunUpToTheScript(std::string folder = "") {
+    Serve(kInfoPath, Info("moved"));
     Serve(kNewPath, NextProgram());
-    // A blank in the folder's name: the script quotes its paths.
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Start(e2e::MakeSandbox(std::string("update swap ") + info->name()));
+    if (folder.empty()) {
+      // A blank in the folder's name: the script quotes its paths.
+      const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      folder = e2e::MakeSandbox(std::string("update swap ") + info->name());
+    }
+    Start(folder);
     if (HasFatalFailure()) return nullptr;
     old_pid_ = quorvel_->Id();
     OpenUpdateWindow();
@@ -546,10 +633,23 @@ class UpdateSwap : public UpdateE2E {
     Answer(IDYES);
     // The program ends by itself, normally.
     EXPECT_EQ(quorvel_->WaitForExit(30000), 0);
-    // The script as the program wrote it, the new program beside it.
-    EXPECT_EQ(e2e::ReadFileBytes(Sandbox("update.vbs")),
-              SwapScriptText(Sandbox("temp.bin"), Exe()));
-    EXPECT_TRUE(e2e::ReadFileBytes(Sandbox("temp.bin")) == NextProgram());
+    // The script as the program wrote it, the new program beside it, both in the update's
+    // folder; the relocation was followed.
+    const std::string work = WorkFolder() + "\\";
+    SwapScriptParams params;
+    params.new_file = work + "temp.bin";
+    params.target_exe = Exe();
+    params.backup_file = work + "previous.exe";
+    params.process_id = old_pid_;
+    params.new_version = "2.0.1.0";
+    params.old_version = "2.0.0.134";
+    EXPECT_EQ(e2e::ReadFileBytes(work + "update.vbs"), SwapScriptText(params));
+    EXPECT_TRUE(e2e::ReadFileBytes(work + "temp.bin") == NextProgram());
+    const std::vector<std::string> requests = Requests();
+    EXPECT_NE(
+        std::find(requests.begin(), requests.end(), "GET /software/zarnik/moved/Quorvel.exe 302"),
+        requests.end());
+    ExpectUserFiles();
     HWND box = WaitForTopWindow("#32770", kScriptTitle);
     EXPECT_NE(box, nullptr) << "the script's message box";
     if (box) {
@@ -563,6 +663,30 @@ class UpdateSwap : public UpdateE2E {
     }
     return box;
   }
+  // The script's word on the outcome, answered; true for "updated", false for "kept".
+  std::optional<bool> Outcome() {
+    HWND told = nullptr;
+    bool updated = false;
+    e2e::WaitUntil(
+        [&] {
+          for (const char* title : {kScriptTitle, kKeptTitle}) {
+            HWND box = FindTopWindow("#32770", title);
+            if (!box) continue;
+            const std::vector<std::string> texts = ChildTexts(box);
+            if (std::find(texts.begin(), texts.end(), kUpdatedText) != texts.end()) {
+              told = box;
+              updated = true;
+            } else if (std::find(texts.begin(), texts.end(), kKeptText) != texts.end()) {
+              told = box;
+            }
+          }
+          return told != nullptr;
+        },
+        60000);
+    if (!told) return std::nullopt;
+    e2e::PressButton(told, IDOK);
+    return updated;
+  }
   // The program started by the script: its main window, from the sandbox's executable.
   HWND WaitForRestart(DWORD except_pid) {
     HWND restarted = WaitForTopWindow("TZRKMainForm", "Quorvel", except_pid);
@@ -572,6 +696,15 @@ class UpdateSwap : public UpdateE2E {
     }
     return restarted;
   }
+  // The new version runs, and its start removed the update's folder with the old program.
+  void ExpectNewProgramRunning(HWND restarted) {
+    EXPECT_EQ(GetFileVersionText(Exe()), "2.0.1.0");
+    EXPECT_TRUE(e2e::ReadFileBytes(Exe()) == NextProgram());
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !e2e::FileExists(WorkFolder()); }, 10000))
+        << "the update's folder is left";
+    ExpectUserFiles();
+    EXPECT_TRUE(CloseAndWaitFor(restarted));
+  }
   DWORD old_pid_ = 0;
 };
 
@@ -579,40 +712,61 @@ TEST_F(UpdateSwap, TheNewProgramReplacesTheOldAndStarts) {
   HWND box = RunUpToTheScript();
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(e2e::PressButton(box, IDOK));
+  EXPECT_EQ(Outcome(), std::optional<bool>(true));
   HWND restarted = WaitForRestart(old_pid_);
   ASSERT_NE(restarted, nullptr);
-  EXPECT_EQ(GetFileVersionText(Exe()), "2.0.1.0");
-  EXPECT_TRUE(e2e::ReadFileBytes(Exe()) == NextProgram());
-  // Its start removed the download and the script.
-  EXPECT_TRUE(e2e::WaitUntil(
-      [&] {
-        return !e2e::FileExists(Sandbox("temp.bin")) && !e2e::FileExists(Sandbox("update.vbs"));
-      },
-      10000));
+  ExpectNewProgramRunning(restarted);
+}
+
+// The disk is full when the swap runs: renames need no room, so the swap still succeeds.
+TEST_F(UpdateSwap, AFullDiskDuringTheSwap) {
+  const std::string folder = Work() + "\\full\\swap";
+  HWND box = RunUpToTheScript(folder);
+  ASSERT_NE(box, nullptr);
+  ULARGE_INTEGER free_bytes{};
+  ASSERT_TRUE(GetDiskFreeSpaceExA(folder.c_str(), &free_bytes, nullptr, nullptr));
+  e2e::WriteFileBytes(folder + "\\filler", std::string(free_bytes.QuadPart, 'f'));
+  ASSERT_TRUE(GetDiskFreeSpaceExA(folder.c_str(), &free_bytes, nullptr, nullptr));
+  ASSERT_EQ(free_bytes.QuadPart, 0u);
+  ASSERT_TRUE(e2e::PressButton(box, IDOK));
+  EXPECT_EQ(Outcome(), std::optional<bool>(true));
+  HWND restarted = WaitForRestart(old_pid_);
+  ASSERT_NE(restarted, nullptr);
+  DeleteFileA((folder + "\\filler").c_str());
+  ExpectNewProgramRunning(restarted);
+}
+
+// The new program disappears before the user answers the script: the move fails, the old
+// program goes back in place, the user is told, and the old version starts again.
+TEST_F(UpdateSwap, AFailedMovePutsTheOldProgramBack) {
+  HWND box = RunUpToTheScript();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(DeleteFileA((WorkFolder() + "\\temp.bin").c_str()));
+  ASSERT_TRUE(e2e::PressButton(box, IDOK));
+  EXPECT_EQ(Outcome(), std::optional<bool>(false));
+  HWND restarted = WaitForRestart(old_pid_);
+  ASSERT_NE(restarted, nullptr);
+  EXPECT_EQ(GetFileVersionText(Exe()), "2.0.0.134");
+  EXPECT_TRUE(e2e::ReadFileBytes(Exe()) == OldProgram());
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !e2e::FileExists(WorkFolder()); }, 10000));
+  ExpectUserFiles();
   EXPECT_TRUE(CloseAndWaitFor(restarted));
 }
 
-// The old program still runs when the user answers the script (a second copy of it, here):
-// the copy fails, the script says so, and the old program, untouched, is started again.
-TEST_F(UpdateSwap, AnOldProgramStillRunningIsKeptAndTheUserIsTold) {
+// Another copy of the old program still runs when the user answers the script. Whether the
+// system lets its file be renamed decides the outcome; either way the program's file is one
+// whole program, the script says which, and that version is what starts.
+TEST_F(UpdateSwap, AnOldProgramStillRunning) {
   HWND box = RunUpToTheScript();
   ASSERT_NE(box, nullptr);
   e2e::Process still_running;
   ASSERT_TRUE(still_running.Start(Exe()));
   ASSERT_NE(still_running.WaitForWindow("TZRKMainForm", "Quorvel", 15000), nullptr);
   ASSERT_TRUE(e2e::PressButton(box, IDOK));
-
-  HWND told = WaitForTopWindow("#32770", kCopyFailedTitle);
-  ASSERT_NE(told, nullptr) << "the script's message about the failed copy";
-  Sleep(300);
-  e2e::Screenshot(e2e::ScreenshotFolder() + "\\update_script_copy_failed.bmp");
-  const std::vector<std::string> texts = ChildTexts(told);
-  EXPECT_NE(
-      std::find(texts.begin(), texts.end(),
-                "最新版をコピーできませんでした。\r\nこれまでのバージョンをそのまま使います。"),
-      texts.end());
-  ASSERT_TRUE(e2e::PressButton(told, IDOK));
-
+  const std::optional<bool> updated = Outcome();
+  ASSERT_TRUE(updated.has_value()) << "the script's word on the outcome";
+  std::printf("with the old program running, the swap %s\n",
+              *updated ? "went ahead" : "was undone");
   HWND restarted = nullptr;
   e2e::WaitUntil(
       [&] {
@@ -622,8 +776,9 @@ TEST_F(UpdateSwap, AnOldProgramStillRunningIsKeptAndTheUserIsTold) {
       30000);
   ASSERT_NE(restarted, nullptr);
   EXPECT_TRUE(SameText(ImagePathOf(restarted), Exe()));
-  EXPECT_EQ(GetFileVersionText(Exe()), "2.0.0.134");
-  EXPECT_TRUE(e2e::ReadFileBytes(Exe()) == e2e::ReadFileBytes(e2e::BuiltExePath()));
+  EXPECT_EQ(GetFileVersionText(Exe()), *updated ? "2.0.1.0" : "2.0.0.134");
+  EXPECT_TRUE(e2e::ReadFileBytes(Exe()) == (*updated ? NextProgram() : OldProgram()));
+  ExpectUserFiles();
   EXPECT_TRUE(CloseAndWaitFor(restarted));
   PostMessageA(still_running.WaitForWindow("TZRKMainForm", "Quorvel", 1000), WM_CLOSE, 0, 0);
   EXPECT_EQ(still_running.WaitForExit(15000), 0);
@@ -644,6 +799,7 @@ TEST_F(UpdateWithoutServer, ARefusedConnection) {
                                         "アップデート情報ファイルの取得に失敗",
                                         "更新しなくていいのでしません"};
   EXPECT_EQ(Log(), log);
+  ExpectOldProgramAndNothingLeft();
   CloseProgram();
 }
 
@@ -663,6 +819,7 @@ TEST_F(UpdateWithoutName, AHostThatCannotBeLookedUp) {
                                         "アップデート情報ファイルの取得に失敗",
                                         "更新しなくていいのでしません"};
   EXPECT_EQ(Log(), log);
+  ExpectOldProgramAndNothingLeft();
   CloseProgram();
 }
 

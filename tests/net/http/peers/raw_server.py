@@ -107,6 +107,13 @@ class Handler(socketserver.StreamRequestHandler):
                 while time.time() < deadline and self.rfile.read(1):
                     pass
                 return
+            if path == "/stall-after-header":  # a header and a little body, then nothing
+                self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + b"s" * 100)
+                self.wfile.flush()
+                deadline = time.time() + 30
+                while time.time() < deadline and self.rfile.read(1):
+                    pass
+                return
             if path == "/trickle":  # ten pieces a tenth of a second apart
                 self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 10000\r\n\r\n")
                 for _ in range(10):

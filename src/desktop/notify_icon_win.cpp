@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/win/file_version_win.h"
-#include "base/win/message_loop_win.h"
+#include "base/win/window_object_win.h"
 
 namespace {
 
@@ -244,7 +244,7 @@ IconRegistry* registry = nullptr;
 void TTrayIconWinProcList::Add(TTaskTrayIcon* icon) {
   if (!registry) {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = &TTrayIconWinProcList::WindowProc;
+    wc.lpfnWndProc = &ObjectWindowProc<TTaskTrayIcon, &TTaskTrayIcon::WindowMessage>;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hIcon = LoadIconA(wc.hInstance, "MAINICON");
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
@@ -270,23 +270,6 @@ UINT TTrayIconWinProcList::TaskbarCreatedMessage() {
   return registry ? registry->taskbar_created : 0;
 }
 
-LRESULT CALLBACK TTrayIconWinProcList::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
-                                                  LPARAM lparam) {
-  if (registry) {
-    for (TTaskTrayIcon* icon : registry->icons) {
-      if (icon->ExistingWindow() != hwnd) continue;
-      // No exception may cross back into the system's dispatcher.
-      try {
-        return icon->HandleMessage(message, wparam, lparam);
-      } catch (const std::exception& error) {
-        TMessageLoop::ReportExceptionOnThisThread(error);
-        return 0;
-      }
-    }
-  }
-  return DefWindowProcA(hwnd, message, wparam, lparam);
-}
-
 // ---------------------------------------------------------------------------------------
 // TTaskTrayIcon
 
@@ -310,8 +293,7 @@ TTaskTrayIcon::~TTaskTrayIcon() {
 HWND TTaskTrayIcon::WindowHandle() {
   if (!window_) {
     window_.reset(CreateWindowExA(WS_EX_TOOLWINDOW, TTrayIconWinProcList::kClassName, "", WS_POPUP,
-                                  0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                  nullptr));
+                                  0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr), this));
     style_->SetWindowHandle(window_.get());
   }
   return window_.get();
@@ -462,6 +444,13 @@ bool TTaskTrayIcon::ShowBalloon(const std::string& title, const std::string& tex
   const bool shown = ModifyIcon();
   data_.uFlags = kNormalFlags;
   return shown;
+}
+
+// The messages of the window's making reach the icon only once it knows the window, and those
+// of its destruction while it still does.
+LRESULT TTaskTrayIcon::WindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (window != window_.get()) return DefWindowProcA(window, message, wparam, lparam);
+  return HandleMessage(message, wparam, lparam);
 }
 
 LRESULT TTaskTrayIcon::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -167,6 +167,8 @@ class TTaskTrayIcon {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
+  friend class TTrayIconWinProcList;  // makes the window class around WindowMessage
+  LRESULT WindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void PrepareRecord();
   bool Notify(DWORD operation);
   void ForegroundIfWanted();
@@ -186,8 +188,8 @@ class TTaskTrayIcon {
   RetryPause retry_pause_ = [](DWORD ms) { Sleep(ms); };
 };
 
-// The live icons, and the hidden window class they share: the first icon registers the
-// class and the "TaskbarCreated" message, the last one to go unregisters the class.
+// The live icons' count, and the hidden window class they share: the first icon registers
+// the class and the "TaskbarCreated" message, the last one to go unregisters the class.
 class TTrayIconWinProcList {
  public:
   static constexpr const char* kClassName = "TaskTrayHandle";
@@ -195,5 +197,4 @@ class TTrayIconWinProcList {
   static void Add(TTaskTrayIcon* icon);
   static void Remove(TTaskTrayIcon* icon);
   static UINT TaskbarCreatedMessage();
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 };

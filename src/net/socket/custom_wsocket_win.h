@@ -272,7 +272,8 @@ class TCustomWSocket : public TObject {
   int port_number_ = 0;  // remote port, host order
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+  LRESULT WindowMessage(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+  void WindowMessageFailed();
   // True when it ended because nothing was waiting any more. With `to_the_end` (at the peer's
   // close) it goes on while bytes wait, however much each pass read.
   bool ReceiveLoop(uint16_t error, TWSocketOptions options, bool to_the_end = false);

@@ -16,7 +16,7 @@ constexpr unsigned long kSioRcvAll = 0x98000001;
 
 bool TCustomWSocket::SelectEvents(long mask, const char* function) {
   event_mask_ = mask;
-  if (ws::WSAAsyncSelect(handle_, window_.get(), WM_ASYNCSELECT, mask) == SOCKET_ERROR) {
+  if (ws::WSAAsyncSelect(socket_.get(), window_.get(), WM_ASYNCSELECT, mask) == SOCKET_ERROR) {
     SocketError(function);
     return false;
   }
@@ -24,7 +24,7 @@ bool TCustomWSocket::SelectEvents(long mask, const char* function) {
 }
 
 void TCustomWSocket::SetBooleanOption(int level, int option, const char* function) {
-  if (ws::setsockopt(handle_, level, option, reinterpret_cast<const char*>(&kTrue),
+  if (ws::setsockopt(socket_.get(), level, option, reinterpret_cast<const char*>(&kTrue),
                      sizeof(kTrue)) == SOCKET_ERROR) {
     SocketError(function);
   }
@@ -32,12 +32,12 @@ void TCustomWSocket::SetBooleanOption(int level, int option, const char* functio
 
 void TCustomWSocket::ApplyLinger() {
   if (linger_on_off_ == wsLingerNoSet) return;
-  if (handle_ == kInvalidSocket) {
+  if (!socket_) {
     RaiseSocketException("Cannot set linger option at this time");
     return;
   }
   linger option{static_cast<u_short>(linger_on_off_), static_cast<u_short>(linger_timeout_)};
-  if (ws::setsockopt(handle_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&option),
+  if (ws::setsockopt(socket_.get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&option),
                      sizeof(option)) == SOCKET_ERROR) {
     SocketError("setsockopt(SO_LINGER)");
   }
@@ -67,7 +67,7 @@ void TCustomWSocket::ResolveForConnect() {
 }
 
 void TCustomWSocket::Connect() {
-  if (handle_ != kInvalidSocket && state_ != wsClosed) {
+  if (socket_.valid() && state_ != wsClosed) {
     return RaiseSocketException("Connect: Socket already in use");
   }
   if (!port_assigned_) return RaiseSocketException("Connect: No Port Specified");
@@ -80,11 +80,10 @@ void TCustomWSocket::Connect() {
   }
 
   DeleteBufferedData();
-  if (handle_ != kInvalidSocket) ws::closesocket(handle_);  // left open by a failed Listen
-  handle_ = ws::socket(addr_family_, socket_type_, protocol_);
+  socket_.reset();  // left open by a failed Listen
+  socket_.reset(ws::socket(addr_family_, socket_type_, protocol_));
   ForgetReceiveState();
-  if (handle_ == INVALID_SOCKET) {
-    handle_ = kInvalidSocket;
+  if (!socket_) {
     return SocketError("Connect (socket)");
   }
   ChangeState(wsOpened);
@@ -95,14 +94,14 @@ void TCustomWSocket::Connect() {
 
   const int last_error_before = last_error_;
   last_error_ = 0;
-  auto failed = [this] { return last_error_ != 0 || handle_ == kInvalidSocket; };
+  auto failed = [this] { return last_error_ != 0 || !socket_; };
   if (socket_type_ == SOCK_DGRAM) {
     BindLocal();
     if (failed()) return;
     if (multi_cast_) {
       if (multi_cast_ip_ttl_ != 1) {
         const int ttl = multi_cast_ip_ttl_;
-        if (ws::setsockopt(handle_, IPPROTO_IP, 3, reinterpret_cast<const char*>(&ttl),
+        if (ws::setsockopt(socket_.get(), IPPROTO_IP, 3, reinterpret_cast<const char*>(&ttl),
                            sizeof(ttl)) == SOCKET_ERROR) {
           return SocketError("setsockopt(IP_MULTICAST_TTL)");
         }
@@ -110,7 +109,8 @@ void TCustomWSocket::Connect() {
       if (local_addr_ != "0.0.0.0") {
         in_addr interface_addr{};
         interface_addr.s_addr = WSocketResolveHost(local_addr_);
-        if (ws::setsockopt(handle_, IPPROTO_IP, 2, reinterpret_cast<const char*>(&interface_addr),
+        if (ws::setsockopt(socket_.get(), IPPROTO_IP, 2,
+                           reinterpret_cast<const char*>(&interface_addr),
                            sizeof(interface_addr)) == SOCKET_ERROR) {
           return SocketError("setsockopt(IP_MULTICAST_IF)");
         }
@@ -146,7 +146,8 @@ void TCustomWSocket::Connect() {
     NotifyConnectedStage(0);
     return;
   }
-  if (ws::connect(handle_, reinterpret_cast<const sockaddr*>(&Sin()), sizeof(sockaddr_in)) == 0) {
+  if (ws::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&Sin()), sizeof(sockaddr_in)) ==
+      0) {
     ChangeState(wsConnecting);
     return;
   }
@@ -164,12 +165,12 @@ void TCustomWSocket::BindLocal() {
   local.sin_family = AF_INET;
   local.sin_port = ws::htons(static_cast<u_short>(local_port_number_));
   local.sin_addr.s_addr = WSocketResolveHost(local_addr_);
-  if (ws::bind(handle_, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+  if (ws::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
     last_error_ = ErrorFromSystem();
     return RaiseSocketException("winsock.bind failed, error #" + std::to_string(last_error_));
   }
   int len = sizeof(local);
-  if (ws::getsockname(handle_, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
+  if (ws::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&local), &len) != 0) {
     last_error_ = ErrorFromSystem();
     return RaiseSocketException("winsock.getsockname failed, error #" +
                                 std::to_string(last_error_));
@@ -210,35 +211,35 @@ void TCustomWSocket::Listen() {
   }
 
   DeleteBufferedData();
-  if (handle_ != kInvalidSocket) ws::closesocket(handle_);
-  handle_ = ws::socket(addr_family_, socket_type_, protocol_);
+  socket_.reset();
+  socket_.reset(ws::socket(addr_family_, socket_type_, protocol_));
   ForgetReceiveState();
-  if (handle_ == INVALID_SOCKET) {
-    handle_ = kInvalidSocket;
+  if (!socket_) {
     return SocketError("socket");
   }
   if (socket_type_ == SOCK_DGRAM && reuse_addr_) {
-    if (ws::setsockopt(handle_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&kTrue),
-                       sizeof(kTrue)) == SOCKET_ERROR) {
+    if (ws::setsockopt(socket_.get(), SOL_SOCKET, SO_REUSEADDR,
+                       reinterpret_cast<const char*>(&kTrue), sizeof(kTrue)) == SOCKET_ERROR) {
       SocketError("setsockopt(SO_REUSEADDR)");
       return Close();
     }
   }
-  if (ws::bind(handle_, reinterpret_cast<const sockaddr*>(&Sin()), sizeof(sockaddr_in)) != 0) {
+  if (ws::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&Sin()), sizeof(sockaddr_in)) !=
+      0) {
     SocketError("Bind");
     return Close();
   }
   ChangeState(wsBound);
 
   if (socket_type_ == SOCK_STREAM) {
-    if (ws::listen(handle_, listen_backlog_) != 0) return SocketError("Listen");
+    if (ws::listen(socket_.get(), listen_backlog_) != 0) return SocketError("Listen");
     ChangeState(wsListening);
   } else if (socket_type_ == SOCK_DGRAM || socket_type_ == SOCK_RAW) {
     if (socket_type_ == SOCK_DGRAM && multi_cast_) {
       ip_mreq request{};
       request.imr_multiaddr.s_addr = ws::inet_addr(multi_cast_addr_str_.c_str());
       request.imr_interface.s_addr = WSocketResolveHost(addr_);
-      if (ws::setsockopt(handle_, IPPROTO_IP, 5, reinterpret_cast<const char*>(&request),
+      if (ws::setsockopt(socket_.get(), IPPROTO_IP, 5, reinterpret_cast<const char*>(&request),
                          sizeof(request)) == SOCKET_ERROR) {
         return SocketError("setsockopt(IP_ADD_MEMBERSHIP)");
       }
@@ -246,7 +247,7 @@ void TCustomWSocket::Listen() {
     if (socket_type_ == SOCK_RAW && (component_options_ & wsoSIO_RCVALL)) {
       unsigned long in = 1;
       DWORD returned = 0;
-      if (ws::WSAIoctl(handle_, kSioRcvAll, &in, sizeof(in), nullptr, 0, &returned, nullptr,
+      if (ws::WSAIoctl(socket_.get(), kSioRcvAll, &in, sizeof(in), nullptr, 0, &returned, nullptr,
                        nullptr) == SOCKET_ERROR) {
         SocketError("WSAIoctl(SIO_RCVALL)");
         return Close();
@@ -268,7 +269,7 @@ TSocket TCustomWSocket::Accept() {
     return kInvalidSocket;
   }
   int len = sizeof(sockaddr_in);
-  const SOCKET accepted = ws::accept(handle_, reinterpret_cast<sockaddr*>(&Sin()), &len);
+  const SOCKET accepted = ws::accept(socket_.get(), reinterpret_cast<sockaddr*>(&Sin()), &len);
   if (accepted == INVALID_SOCKET) {
     SocketError("Accept");
     return kInvalidSocket;
@@ -283,22 +284,22 @@ void TCustomWSocket::Dup(TSocket handle) {
     return SocketError("Dup");
   }
   if (state_ != wsClosed) {
-    if (ws::closesocket(handle_) == SOCKET_ERROR) {
-      handle_ = kInvalidSocket;
+    if (socket_.TryClose() == SOCKET_ERROR) {
+      socket_.release();
       return SocketError("Dup (closesocket)");
     }
     ChangeState(wsClosed);
   }
   // What the receive side knew of the old handle says nothing of this one.
   ForgetReceiveState();
-  handle_ = handle;
+  socket_.reset(handle);
   ApplyLinger();
   if (!SelectEvents(FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE, "WSAAsyncSelect")) return;
   ChangeState(wsConnected);
 }
 
 void TCustomWSocket::Shutdown(int how) {
-  if (handle_ != kInvalidSocket) ws::shutdown(handle_, how);
+  if (socket_.valid()) ws::shutdown(socket_.get(), how);
 }
 
 void TCustomWSocket::Close() { DoClose(true, 0); }
@@ -312,11 +313,11 @@ void TCustomWSocket::Abort() { DoAbort(0); }
 void TCustomWSocket::DoAbort(uint16_t error) {
   CancelLookup();
   DeleteBufferedData();
-  if (state_ == wsConnected && protocol_ == IPPROTO_TCP && handle_ != kInvalidSocket) {
+  if (state_ == wsConnected && protocol_ == IPPROTO_TCP && socket_.valid()) {
     linger_on_off_ = wsLingerOff;
     // Lingering on with no time is what makes the system reset the connection.
     linger option{1, 0};
-    if (ws::setsockopt(handle_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&option),
+    if (ws::setsockopt(socket_.get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&option),
                        sizeof(option)) == SOCKET_ERROR) {
       return SocketError("setsockopt(SO_LINGER)");
     }
@@ -325,7 +326,7 @@ void TCustomWSocket::DoAbort(uint16_t error) {
 }
 
 void TCustomWSocket::DoClose(bool shut, uint16_t error) {
-  if (handle_ == kInvalidSocket) {
+  if (!socket_) {
     if (state_ != wsClosed) {
       ChangeState(wsClosed);
       ResetToDefaults();
@@ -334,30 +335,28 @@ void TCustomWSocket::DoClose(bool shut, uint16_t error) {
   }
   if (state_ == wsClosed) {
     // A handle that never got further than its creation (a failed Listen): just release it.
-    ws::closesocket(handle_);
-    handle_ = kInvalidSocket;
+    socket_.reset();
     return;
   }
   if (shut) {
-    ws::shutdown(handle_, SD_SEND);
+    ws::shutdown(socket_.get(), SD_SEND);
     // Lingering on for no time would turn this close into a reset, losing what the system
     // still holds for the peer.
     if (linger_on_off_ == wsLingerOn && linger_timeout_ == 0 && protocol_ == IPPROTO_TCP) {
       linger graceful{0, 0};
-      ws::setsockopt(handle_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&graceful),
+      ws::setsockopt(socket_.get(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&graceful),
                      sizeof(graceful));
     }
   }
-  while (ws::closesocket(handle_) == SOCKET_ERROR) {
+  while (socket_.TryClose() == SOCKET_ERROR) {
     const int code = ErrorFromSystem();
     if (code != WSAEWOULDBLOCK) {
-      handle_ = kInvalidSocket;
+      socket_.release();
       if (code != WSANOTINITIALISED) SocketError("Disconnect (closesocket)");
       return;
     }
     PumpMessages();
   }
-  handle_ = kInvalidSocket;
   ChangeState(wsClosed);
   if (!destroying_ && !close_invoked_) {
     close_invoked_ = true;
@@ -370,15 +369,15 @@ void TCustomWSocket::DoClose(bool shut, uint16_t error) {
 }
 
 void TCustomWSocket::Pause() {
-  if (handle_ == kInvalidSocket) return;
+  if (!socket_) return;
   paused_ = true;
-  ws::WSAAsyncSelect(handle_, window_.get(), 0, 0);
+  ws::WSAAsyncSelect(socket_.get(), window_.get(), 0, 0);
 }
 
 void TCustomWSocket::Resume() {
-  if (handle_ == kInvalidSocket) return;
+  if (!socket_) return;
   paused_ = false;
-  ws::WSAAsyncSelect(handle_, window_.get(), WM_ASYNCSELECT, event_mask_);
+  ws::WSAAsyncSelect(socket_.get(), window_.get(), WM_ASYNCSELECT, event_mask_);
   // The system announces what it holds again; bytes taken ahead need a word of our own.
   if (BytesAhead() > 0 && !recheck_pending_) PostReadRecheck();
 }

@@ -27,7 +27,7 @@ void TCustomWSocket::HandleReadEvent(uint16_t error) {
 // (below).
 bool TCustomWSocket::ReadEventIsStale() {
   if (socket_type_ != SOCK_STREAM || HoldsReceivedData()) return false;
-  if (recheck_pending_ && recheck_handle_ == handle_) return true;
+  if (recheck_pending_ && recheck_handle_ == socket_.get()) return true;
   // Only while such messages may be queued: for the others the question would cost a call.
   if (announced_again_ == 0) return false;
   --announced_again_;
@@ -47,11 +47,12 @@ void TCustomWSocket::AwaitReadEventsLeftBehind() {
 }
 
 bool TCustomWSocket::PostReadRecheck() {
-  if (handle_ == kInvalidSocket || !window_) return false;
+  if (!socket_ || !window_) return false;
   ++recheck_generation_;
-  if (!PostMessageA(window_.get(), WM_READ_RECHECK, handle_, recheck_generation_)) return false;
+  if (!PostMessageA(window_.get(), WM_READ_RECHECK, socket_.get(), recheck_generation_))
+    return false;
   recheck_pending_ = true;
-  recheck_handle_ = handle_;
+  recheck_handle_ = socket_.get();
   return true;
 }
 
@@ -60,7 +61,7 @@ void TCustomWSocket::HandleReadRecheck(WPARAM wparam, LPARAM lparam) {
   // nothing.
   if (!recheck_pending_ || static_cast<uint32_t>(lparam) != recheck_generation_) return;
   recheck_pending_ = false;
-  if (static_cast<TSocket>(wparam) != handle_ || paused_ || state_ != wsConnected) return;
+  if (static_cast<TSocket>(wparam) != socket_.get() || paused_ || state_ != wsConnected) return;
   if (!HoldsReceivedData()) {
     u_long waiting = 0;
     if (!BytesWaiting(waiting) || waiting == 0) return;
@@ -142,7 +143,7 @@ int TCustomWSocket::DoRecv(char* buffer, int size, int flags) {
 // and the next receives are served from them: the receive loop goes on while they last (a
 // pass ends only with wsoNoReceiveLoop, which therefore takes nothing ahead).
 int TCustomWSocket::ReceiveFromStream(char* buffer, int size, int flags) {
-  if (handle_ == kInvalidSocket) ForgetBytesAhead();  // of a connection that has ended
+  if (!socket_) ForgetBytesAhead();  // of a connection that has ended
   if (ahead_start_ == ahead_end_) {
     if (size >= static_cast<int>(kReceiveAhead) || (component_options_ & wsoNoReceiveLoop) ||
         (flags & ~MSG_PEEK)) {
@@ -187,7 +188,7 @@ TCustomWSocket::ReceiveOutcome TCustomWSocket::StreamOutcome(int count, int size
 }
 
 int TCustomWSocket::SystemReceive(char* buffer, int size, int flags) {
-  const int count = ws::recv(handle_, buffer, size, flags);
+  const int count = ws::recv(socket_.get(), buffer, size, flags);
   if (count <= 0) {
     known_waiting_ = 0;  // would block, failed, or the end of the stream
   } else if ((flags & MSG_PEEK) == 0) {
@@ -200,7 +201,7 @@ int TCustomWSocket::SystemReceive(char* buffer, int size, int flags) {
 // They belong to the connection of the handle: every new handle forgets them
 // (ForgetReceiveState), and a closed socket has none.
 uint32_t TCustomWSocket::BytesAhead() const {
-  return handle_ != kInvalidSocket ? ahead_end_ - ahead_start_ : 0;
+  return socket_.valid() ? ahead_end_ - ahead_start_ : 0;
 }
 
 void TCustomWSocket::ForgetBytesAhead() {
@@ -244,7 +245,7 @@ bool TCustomWSocket::BytesWaiting(u_long& waiting) {
     waiting = known_waiting_;
     return true;
   }
-  if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) {
+  if (ws::ioctlsocket(socket_.get(), FIONREAD, &waiting) == SOCKET_ERROR) {
     known_waiting_ = 0;
     return false;
   }
@@ -258,7 +259,7 @@ int TCustomWSocket::DoRecvFrom(char* buffer, int size, int flags, sockaddr_in* f
   // ahead comes first.
   if (BytesAhead() > 0) return DoRecv(buffer, size, flags);
   const int count =
-      ws::recvfrom(handle_, buffer, size, flags, reinterpret_cast<sockaddr*>(from), from_len);
+      ws::recvfrom(socket_.get(), buffer, size, flags, reinterpret_cast<sockaddr*>(from), from_len);
   if (count > 0 && !(flags & MSG_PEEK)) consumed_ += static_cast<uint64_t>(count);
   return count;
 }
@@ -296,8 +297,8 @@ std::string TCustomWSocket::ReceiveText() {
 
 int32_t TCustomWSocket::GetRcvdCount() {
   u_long waiting = 0;
-  if (handle_ == kInvalidSocket || ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) {
-    if (handle_ == kInvalidSocket) ws::WSASetLastError(WSAENOTSOCK);
+  if (!socket_ || ws::ioctlsocket(socket_.get(), FIONREAD, &waiting) == SOCKET_ERROR) {
+    if (!socket_) ws::WSASetLastError(WSAENOTSOCK);
     SocketError("ioctlSocket");
     return -1;
   }
@@ -305,13 +306,13 @@ int32_t TCustomWSocket::GetRcvdCount() {
 }
 
 void TCustomWSocket::WaitUntilClosed() {
-  while (handle_ != kInvalidSocket && state_ != wsClosed) {
+  while (socket_.valid() && state_ != wsClosed) {
     PumpMessages();
-    if (handle_ == kInvalidSocket) break;
+    if (!socket_) break;
     u_long waiting = 0;
-    if (ws::ioctlsocket(handle_, FIONREAD, &waiting) == SOCKET_ERROR) break;
+    if (ws::ioctlsocket(socket_.get(), FIONREAD, &waiting) == SOCKET_ERROR) break;
     if (waiting > 0 || BytesAhead() > 0) NotifyDataAvailable(0);
-    if (handle_ == kInvalidSocket) break;
+    if (!socket_) break;
     char probe;
     if (DoRecv(&probe, 0, 0) < 0) {
       const int error = ErrorFromSystem();

@@ -47,14 +47,8 @@ TCustomWSocket::~TCustomWSocket() {
     } catch (...) {
     }
   }
-  if (handle_ != kInvalidSocket) {
-    // A close that failed or a handle opened in wsClosed: release it without a word.
-    try {
-      ws::closesocket(handle_);
-    } catch (...) {
-    }
-    handle_ = kInvalidSocket;
-  }
+  // A close that failed or a handle opened in wsClosed: release it without a word.
+  socket_.reset();
   ws::RemoveLiveSocket();
   send_queue_.clear();
   TCustomWSocket::DestroyHiddenWindow();
@@ -243,8 +237,7 @@ void TCustomWSocket::SocketError(const std::string& function) {
   const int code = ErrorFromSystem();
   const std::string message = SocketErrorMessage(code, function);
   if (code == WSAECONNRESET || code == WSAENOTCONN) {
-    if (handle_ != kInvalidSocket) ws::closesocket(handle_);
-    handle_ = kInvalidSocket;
+    socket_.reset();
     if (state_ != wsClosed && !close_invoked_) {
       close_invoked_ = true;
       NotifySessionClosed(static_cast<uint16_t>(code));
@@ -295,7 +288,7 @@ void TCustomWSocket::ResetToDefaults() {
   local_addr_ = "0.0.0.0";
   linger_on_off_ = wsLingerOn;
   linger_timeout_ = 0;
-  handle_ = kInvalidSocket;
+  socket_.release();
   ForgetReceiveState();
   event_mask_ = 0;
   state_ = wsClosed;

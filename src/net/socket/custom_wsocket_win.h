@@ -25,10 +25,11 @@
 
 #include "base/tobject.h"
 #include "base/win/scoped_handle_win.h"
+#include "net/socket/scoped_socket_win.h"
+#include "net/socket/send_chunk.h"
 #include "net/socket/socket_error_text.h"
 #include "net/socket/socket_exception.h"
 #include "net/socket/socket_text.h"
-#include "net/socket/send_chunk.h"
 
 struct sockaddr_in;
 
@@ -137,7 +138,7 @@ class TCustomWSocket : public TObject {
   void SetLingerOnOff(TSocketLingerOnOff value) { linger_on_off_ = value; }
   int32_t LingerTimeout() const { return linger_timeout_; }
   void SetLingerTimeout(int32_t value) { linger_timeout_ = value; }
-  TSocket HSocket() const { return handle_; }
+  TSocket HSocket() const { return socket_.get(); }
   HWND Handle() const { return window_.get(); }
   // The socket's own pump met a quit message (see PumpMessages).
   bool Terminated() const { return terminated_; }
@@ -352,7 +353,7 @@ class TCustomWSocket : public TObject {
   TSocketLingerOnOff linger_on_off_ = wsLingerOn;
   int32_t linger_timeout_ = 0;
 
-  TSocket handle_ = kInvalidSocket;
+  ScopedSocket socket_;
   AddressRecord sin_;
   int addr_family_ = 2;
   int socket_type_ = 1;

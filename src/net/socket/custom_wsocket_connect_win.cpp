@@ -2,8 +2,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include "net/socket/custom_wsocket_win.h"
 #include "base/ascii_case.h"
+#include "net/socket/custom_wsocket_win.h"
 #include "net/socket/winsock_library_win.h"
 
 namespace {
@@ -11,6 +11,12 @@ namespace {
 // Windows Sockets takes "true" for a Boolean option as a 32-bit value with all bits set.
 constexpr int kTrue = -1;
 constexpr unsigned long kSioRcvAll = 0x98000001;
+
+// The IP-level options by their Windows Sockets 1.1 numbers, which wsock32.dll takes (the
+// headers give Winsock 2's, which differ).
+constexpr int kIpMulticastIf11 = 2;
+constexpr int kIpMulticastTtl11 = 3;
+constexpr int kIpAddMembership11 = 5;
 
 }  // namespace
 
@@ -66,78 +72,107 @@ void TCustomWSocket::ResolveForConnect() {
   }
 }
 
-void TCustomWSocket::Connect() {
-  if (socket_.valid() && state_ != wsClosed) {
-    return RaiseSocketException("Connect: Socket already in use");
+// Checks what Connect needs and resolves it; false once the failure was reported.
+bool TCustomWSocket::ReadyToConnect() {
+  const char* refusal = socket_.valid() && state_ != wsClosed ? "Connect: Socket already in use"
+                        : !port_assigned_                     ? "Connect: No Port Specified"
+                        : !addr_assigned_                     ? "Connect: No IP Address Specified"
+                        : !proto_assigned_                    ? "Connect: No Protocol Specified"
+                                                              : nullptr;
+  if (refusal) {
+    RaiseSocketException(refusal);
+    return false;
   }
-  if (!port_assigned_) return RaiseSocketException("Connect: No Port Specified");
-  if (!addr_assigned_) return RaiseSocketException("Connect: No IP Address Specified");
-  if (!proto_assigned_) return RaiseSocketException("Connect: No Protocol Specified");
   try {
     ResolveForConnect();
   } catch (const std::exception& error) {
-    return RaiseSocketException(std::string("connect: ") + error.what());
+    RaiseSocketException(std::string("connect: ") + error.what());
+    return false;
   }
+  return true;
+}
 
+// A new handle for a new connection; one left open (by a failed Listen) is closed first.
+bool TCustomWSocket::CreateSocket(const char* function) {
   DeleteBufferedData();
-  socket_.reset();  // left open by a failed Listen
+  socket_.reset();
   socket_.reset(ws::socket(addr_family_, socket_type_, protocol_));
   ForgetReceiveState();
-  if (!socket_) {
-    return SocketError("Connect (socket)");
-  }
+  if (socket_) return true;
+  SocketError(function);
+  return false;
+}
+
+void TCustomWSocket::Connect() {
+  if (!ReadyToConnect() || !CreateSocket("Connect (socket)")) return;
   ChangeState(wsOpened);
   if (state_ != wsOpened) {
     ws::WSASetLastError(WSAEINVAL);
     return SocketError("Connect (Invalid operation in OnChangeState)");
   }
-
+  // The options' steps tell a failure by the error they leave; one from before says nothing.
   const int last_error_before = last_error_;
   last_error_ = 0;
-  auto failed = [this] { return last_error_ != 0 || !socket_; };
-  if (socket_type_ == SOCK_DGRAM) {
-    BindLocal();
-    if (failed()) return;
-    if (multi_cast_) {
-      if (multi_cast_ip_ttl_ != 1) {
-        const int ttl = multi_cast_ip_ttl_;
-        if (ws::setsockopt(socket_.get(), IPPROTO_IP, 3, reinterpret_cast<const char*>(&ttl),
-                           sizeof(ttl)) == SOCKET_ERROR) {
-          return SocketError("setsockopt(IP_MULTICAST_TTL)");
-        }
+  const bool configured =
+      socket_type_ == SOCK_DGRAM ? ConfigureDatagramToSend() : ConfigureStreamToConnect();
+  if (!configured) return;
+  last_error_ = last_error_before;
+  StartConnecting();
+}
+
+// Each option step's failure was reported (or raised) already; these say whether to go on.
+bool TCustomWSocket::OptionStepFailed() const { return last_error_ != 0 || !socket_; }
+
+bool TCustomWSocket::ConfigureDatagramToSend() {
+  BindLocal();
+  if (OptionStepFailed()) return false;
+  if (multi_cast_) {
+    if (multi_cast_ip_ttl_ != 1) {
+      const int ttl = multi_cast_ip_ttl_;
+      if (ws::setsockopt(socket_.get(), IPPROTO_IP, kIpMulticastTtl11,
+                         reinterpret_cast<const char*>(&ttl), sizeof(ttl)) == SOCKET_ERROR) {
+        SocketError("setsockopt(IP_MULTICAST_TTL)");
+        return false;
       }
-      if (local_addr_ != "0.0.0.0") {
-        in_addr interface_addr{};
-        interface_addr.s_addr = WSocketResolveHost(local_addr_);
-        if (ws::setsockopt(socket_.get(), IPPROTO_IP, 2,
-                           reinterpret_cast<const char*>(&interface_addr),
-                           sizeof(interface_addr)) == SOCKET_ERROR) {
-          return SocketError("setsockopt(IP_MULTICAST_IF)");
-        }
+    }
+    if (local_addr_ != "0.0.0.0") {
+      in_addr interface_addr{};
+      interface_addr.s_addr = WSocketResolveHost(local_addr_);
+      if (ws::setsockopt(socket_.get(), IPPROTO_IP, kIpMulticastIf11,
+                         reinterpret_cast<const char*>(&interface_addr),
+                         sizeof(interface_addr)) == SOCKET_ERROR) {
+        SocketError("setsockopt(IP_MULTICAST_IF)");
+        return false;
       }
-    }
-    if (Sin().sin_addr.s_addr == INADDR_BROADCAST) {
-      SetBooleanOption(SOL_SOCKET, SO_BROADCAST, "setsockopt(SO_BROADCAST)");
-      if (failed()) return;
-    }
-  } else {
-    SetBooleanOption(SOL_SOCKET, SO_REUSEADDR, "setsockopt(SO_REUSEADDR)");
-    if (failed()) return;
-    if (component_options_ & wsoTcpNoDelay) {
-      SetBooleanOption(IPPROTO_TCP, TCP_NODELAY, "setsockopt(IPPROTO_TCP, TCP_NODELAY)");
-      if (failed()) return;
-    }
-    ApplyLinger();
-    if (failed()) return;
-    SetBooleanOption(SOL_SOCKET, SO_KEEPALIVE, "setsockopt(SO_KEEPALIVE)");
-    if (failed()) return;
-    if (local_port_number_ != 0 || local_addr_ != "0.0.0.0") {
-      BindLocal();
-      if (failed()) return;
     }
   }
-  last_error_ = last_error_before;
+  if (Sin().sin_addr.s_addr == INADDR_BROADCAST) {
+    SetBooleanOption(SOL_SOCKET, SO_BROADCAST, "setsockopt(SO_BROADCAST)");
+    if (OptionStepFailed()) return false;
+  }
+  return true;
+}
 
+bool TCustomWSocket::ConfigureStreamToConnect() {
+  SetBooleanOption(SOL_SOCKET, SO_REUSEADDR, "setsockopt(SO_REUSEADDR)");
+  if (OptionStepFailed()) return false;
+  if (component_options_ & wsoTcpNoDelay) {
+    SetBooleanOption(IPPROTO_TCP, TCP_NODELAY, "setsockopt(IPPROTO_TCP, TCP_NODELAY)");
+    if (OptionStepFailed()) return false;
+  }
+  ApplyLinger();
+  if (OptionStepFailed()) return false;
+  SetBooleanOption(SOL_SOCKET, SO_KEEPALIVE, "setsockopt(SO_KEEPALIVE)");
+  if (OptionStepFailed()) return false;
+  if (local_port_number_ != 0 || local_addr_ != "0.0.0.0") {
+    BindLocal();
+    if (OptionStepFailed()) return false;
+  }
+  return true;
+}
+
+// A datagram socket is connected at once; a stream's connection completes with FD_CONNECT.
+void TCustomWSocket::StartConnecting() {
   if (!SelectEvents(FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE, "WSAAsyncSelect")) {
     return;
   }
@@ -179,14 +214,17 @@ void TCustomWSocket::BindLocal() {
   local_port_ = std::to_string(local_port_number_);
 }
 
-void TCustomWSocket::Listen() {
+// Checks what Listen needs and resolves it ("raw_<protocol>" asks for a raw socket); false
+// once the failure was reported.
+bool TCustomWSocket::ReadyToListen() {
   const char* missing = !port_assigned_    ? "listen: port not assigned"
                         : !proto_assigned_ ? "listen: protocol not assigned"
                         : !addr_assigned_  ? "listen: address not assigned"
                                            : nullptr;
   if (missing) {
     ws::WSASetLastError(WSAEINVAL);
-    return SocketError(missing);
+    SocketError(missing);
+    return false;
   }
   try {
     if (proto_.size() >= 4 && AsciiLowerCase(proto_.substr(0, 4)) == "raw_") {
@@ -207,52 +245,65 @@ void TCustomWSocket::Listen() {
       addr_resolved_ = true;
     }
   } catch (const std::exception& error) {
-    return RaiseSocketException(std::string("listen: ") + error.what());
+    RaiseSocketException(std::string("listen: ") + error.what());
+    return false;
   }
+  return true;
+}
 
-  DeleteBufferedData();
-  socket_.reset();
-  socket_.reset(ws::socket(addr_family_, socket_type_, protocol_));
-  ForgetReceiveState();
-  if (!socket_) {
-    return SocketError("socket");
-  }
+// Binds the new handle to the address to listen on; on failure the socket is closed.
+bool TCustomWSocket::BindToListen() {
   if (socket_type_ == SOCK_DGRAM && reuse_addr_) {
     if (ws::setsockopt(socket_.get(), SOL_SOCKET, SO_REUSEADDR,
                        reinterpret_cast<const char*>(&kTrue), sizeof(kTrue)) == SOCKET_ERROR) {
       SocketError("setsockopt(SO_REUSEADDR)");
-      return Close();
+      Close();
+      return false;
     }
   }
   if (ws::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&Sin()), sizeof(sockaddr_in)) !=
       0) {
     SocketError("Bind");
-    return Close();
+    Close();
+    return false;
   }
   ChangeState(wsBound);
+  return true;
+}
 
+// A datagram or raw socket receives from the moment it is bound: the multicast group joined,
+// every packet asked for when wanted.
+bool TCustomWSocket::ConfigureDatagramToReceive() {
+  if (socket_type_ == SOCK_DGRAM && multi_cast_) {
+    ip_mreq request{};
+    request.imr_multiaddr.s_addr = ws::inet_addr(multi_cast_addr_str_.c_str());
+    request.imr_interface.s_addr = WSocketResolveHost(addr_);
+    if (ws::setsockopt(socket_.get(), IPPROTO_IP, kIpAddMembership11,
+                       reinterpret_cast<const char*>(&request), sizeof(request)) == SOCKET_ERROR) {
+      SocketError("setsockopt(IP_ADD_MEMBERSHIP)");
+      return false;
+    }
+  }
+  if (socket_type_ == SOCK_RAW && (component_options_ & wsoSIO_RCVALL)) {
+    unsigned long in = 1;
+    DWORD returned = 0;
+    if (ws::WSAIoctl(socket_.get(), kSioRcvAll, &in, sizeof(in), nullptr, 0, &returned, nullptr,
+                     nullptr) == SOCKET_ERROR) {
+      SocketError("WSAIoctl(SIO_RCVALL)");
+      Close();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TCustomWSocket::Listen() {
+  if (!ReadyToListen() || !CreateSocket("socket") || !BindToListen()) return;
   if (socket_type_ == SOCK_STREAM) {
     if (ws::listen(socket_.get(), listen_backlog_) != 0) return SocketError("Listen");
     ChangeState(wsListening);
   } else if (socket_type_ == SOCK_DGRAM || socket_type_ == SOCK_RAW) {
-    if (socket_type_ == SOCK_DGRAM && multi_cast_) {
-      ip_mreq request{};
-      request.imr_multiaddr.s_addr = ws::inet_addr(multi_cast_addr_str_.c_str());
-      request.imr_interface.s_addr = WSocketResolveHost(addr_);
-      if (ws::setsockopt(socket_.get(), IPPROTO_IP, 5, reinterpret_cast<const char*>(&request),
-                         sizeof(request)) == SOCKET_ERROR) {
-        return SocketError("setsockopt(IP_ADD_MEMBERSHIP)");
-      }
-    }
-    if (socket_type_ == SOCK_RAW && (component_options_ & wsoSIO_RCVALL)) {
-      unsigned long in = 1;
-      DWORD returned = 0;
-      if (ws::WSAIoctl(socket_.get(), kSioRcvAll, &in, sizeof(in), nullptr, 0, &returned, nullptr,
-                       nullptr) == SOCKET_ERROR) {
-        SocketError("WSAIoctl(SIO_RCVALL)");
-        return Close();
-      }
-    }
+    if (!ConfigureDatagramToReceive()) return;
     ChangeState(wsListening);
     ChangeState(wsConnected);
     NotifyConnectedStage(0);

@@ -327,7 +327,17 @@ class TCustomWSocket : public TObject {
   void RemoveQueued(int count);
   void ApplyLinger();
   void SetBooleanOption(int level, int option, const char* function);
+  // The steps of Connect and Listen; each false-returning one has reported its failure.
   void ResolveForConnect();
+  bool ReadyToConnect();
+  bool CreateSocket(const char* function);
+  bool OptionStepFailed() const;
+  bool ConfigureDatagramToSend();
+  bool ConfigureStreamToConnect();
+  void StartConnecting();
+  bool ReadyToListen();
+  bool BindToListen();
+  bool ConfigureDatagramToReceive();
   bool SelectEvents(long mask, const char* function);
   int ErrorFromSystem();
 

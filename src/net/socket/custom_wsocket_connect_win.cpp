@@ -430,5 +430,5 @@ void TCustomWSocket::Resume() {
   paused_ = false;
   ws::WSAAsyncSelect(socket_.get(), window_.get(), WM_ASYNCSELECT, event_mask_);
   // The system announces what it holds again; bytes taken ahead need a word of our own.
-  if (BytesAhead() > 0 && !recheck_pending_) PostReadRecheck();
+  if (BytesAhead() > 0 && !book_.RecheckPending()) PostReadRecheck();
 }

@@ -7,14 +7,14 @@
 void TCustomWSocket::HandleSelectMessage(WPARAM wparam, LPARAM lparam) {
   const TSocket handle = static_cast<TSocket>(wparam);
   const WORD events = WSAGETSELECTEVENT(lparam);
-  if (handle == socket_.get() && (events & FD_READ)) announced_since_ahead_ = true;
+  if (handle == socket_.get() && (events & FD_READ)) book_.ReadEventCame();
   if (handle != socket_.get() || paused_) return;
   const auto error = static_cast<uint16_t>(WSAGETSELECTERROR(lparam));
   // A handler may close the socket (or open a new one, which may get the same handle value)
   // between two of these steps; what is left of the message then belongs to a connection
   // that is gone.
-  const uint32_t connection = connection_serial_;
-  const auto same = [&] { return connection_serial_ == connection; };
+  const uint32_t connection = book_.Connection();
+  const auto same = [&] { return book_.Connection() == connection; };
   if ((events & FD_CONNECT) && same()) HandleConnectEvent(error);
   if ((events & FD_READ) && same()) HandleReadEvent(error);
   if ((events & FD_WRITE) && same()) HandleWriteEvent(error);
@@ -41,10 +41,10 @@ void TCustomWSocket::HandleWriteEvent(uint16_t error) {
   // Before the connection is made there is nothing to send; an event of a closed connection
   // whose handle the new one got again would otherwise end here.
   if (state_ == wsConnecting) return;
-  const uint32_t connection = connection_serial_;
+  const uint32_t connection = book_.Connection();
   int notices = 1;  // this event's
   for (int round = 0; notices > 0; ++round) {
-    if (round == kDataSentRounds || connection_serial_ != connection || !socket_ || paused_) {
+    if (round == kDataSentRounds || book_.Connection() != connection || !socket_ || paused_) {
       for (; notices > 0; --notices) PostDataSent(connection);
       return;
     }
@@ -64,7 +64,7 @@ void TCustomWSocket::HandleWriteEvent(uint16_t error) {
 }
 
 TCustomWSocket::DataSentRound::DataSentRound(TCustomWSocket& socket)
-    : socket_(socket), outer_(socket.data_sent_round_), connection_(socket.connection_serial_) {
+    : socket_(socket), outer_(socket.data_sent_round_), connection_(socket.book_.Connection()) {
   socket.data_sent_round_ = this;
 }
 
@@ -74,10 +74,10 @@ TCustomWSocket::DataSentRound::~DataSentRound() {
 }
 
 void TCustomWSocket::DataSentRound::Owe() {
-  if (socket_.connection_serial_ == connection_) {
+  if (socket_.book_.Connection() == connection_) {
     ++owed_;
   } else {
-    socket_.PostDataSent(socket_.connection_serial_);  // a Send on a later connection
+    socket_.PostDataSent(socket_.book_.Connection());  // a Send on a later connection
   }
 }
 
@@ -93,7 +93,7 @@ void TCustomWSocket::DataSentRound::PostOwed() {
 
 // For `connection` only: a notice of a connection that has gone is dropped.
 void TCustomWSocket::PostDataSent(uint32_t connection) {
-  if (connection == connection_serial_ && socket_.valid()) {
+  if (connection == book_.Connection() && socket_.valid()) {
     PostMessageA(window_.get(), WM_ASYNCSELECT, socket_.get(), MAKELONG(FD_WRITE, 0));
   }
 }
@@ -102,10 +102,10 @@ void TCustomWSocket::HandleAcceptEvent(uint16_t error) { NotifySessionAvailable(
 
 void TCustomWSocket::HandleCloseEvent(uint16_t error) {
   if (state_ == wsConnecting) return;
-  const uint32_t connection = connection_serial_;
+  const uint32_t connection = book_.Connection();
   ReceiveLoop(0, component_options_ & ~wsoNoReceiveLoop, true);
   // A data handler closed it (that close reported itself), and may have connected again.
-  if (connection_serial_ != connection) return;
+  if (book_.Connection() != connection) return;
   if (!close_invoked_) {
     close_invoked_ = true;
     NotifySessionClosed(error);
@@ -147,7 +147,7 @@ int32_t TCustomWSocket::Send(const void* data, int32_t len) {
     if (data_sent_round_) {
       data_sent_round_->Owe();  // HandleWriteEvent calls OnDataSent again, or posts
     } else {
-      PostDataSent(connection_serial_);
+      PostDataSent(book_.Connection());
     }
   }
   return len;
@@ -173,7 +173,7 @@ void TCustomWSocket::TryToSend() {
     bool& flag;
     ~Leave() { flag = false; }
   } leave{in_try_to_send_};
-  const uint32_t connection = connection_serial_;
+  const uint32_t connection = book_.Connection();
   for (;;) {
     const char* data = nullptr;
     const int len = PeekQueued(data);
@@ -183,7 +183,7 @@ void TCustomWSocket::TryToSend() {
     }
     const int count = RawSend(data, len);
     // OnSendData closed the socket, or connected it again.
-    if (connection_serial_ != connection || send_queue_.empty()) return;
+    if (book_.Connection() != connection || send_queue_.empty()) return;
     if (count == 0) return;
     if (count < 0) {
       const int error = ErrorFromSystem();

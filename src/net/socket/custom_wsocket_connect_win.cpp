@@ -57,19 +57,23 @@ void TCustomWSocket::ResolveForConnect() {
                                               : SOCK_RAW;
     proto_resolved_ = true;
   }
-  if (!port_resolved_) {
-    port_number_ = WSocketResolvePort(port_, proto_);
-    Sin().sin_port = ws::htons(static_cast<u_short>(port_number_));
-    port_resolved_ = true;
-  }
+  if (!port_resolved_) ResolvePort();
   if (!local_port_resolved_) {
     local_port_number_ = WSocketResolvePort(local_port_, proto_);
     local_port_resolved_ = true;
   }
-  if (!addr_resolved_) {
-    Sin().sin_addr.s_addr = WSocketResolveHost(addr_);
-    addr_resolved_ = true;
-  }
+  if (!addr_resolved_) ResolveAddress();
+}
+
+void TCustomWSocket::ResolvePort() {
+  port_number_ = WSocketResolvePort(port_, proto_);
+  Sin().sin_port = ws::htons(static_cast<u_short>(port_number_));
+  port_resolved_ = true;
+}
+
+void TCustomWSocket::ResolveAddress() {
+  Sin().sin_addr.s_addr = WSocketResolveHost(addr_);
+  addr_resolved_ = true;
 }
 
 // Checks what Connect needs and resolves it; false once the failure was reported.
@@ -235,15 +239,8 @@ bool TCustomWSocket::ReadyToListen() {
       socket_type_ = protocol_ == IPPROTO_UDP ? SOCK_DGRAM : SOCK_STREAM;
     }
     proto_resolved_ = true;
-    if (!port_resolved_) {
-      port_number_ = WSocketResolvePort(port_, proto_);
-      Sin().sin_port = ws::htons(static_cast<u_short>(port_number_));
-      port_resolved_ = true;
-    }
-    if (!addr_resolved_) {
-      Sin().sin_addr.s_addr = WSocketResolveHost(addr_);
-      addr_resolved_ = true;
-    }
+    if (!port_resolved_) ResolvePort();
+    if (!addr_resolved_) ResolveAddress();
   } catch (const std::exception& error) {
     RaiseSocketException(std::string("listen: ") + error.what());
     return false;

@@ -329,6 +329,9 @@ class TCustomWSocket : public TObject {
   void SetBooleanOption(int level, int option, const char* function);
   // The steps of Connect and Listen; each false-returning one has reported its failure.
   void ResolveForConnect();
+  // The remote port and address from their texts (names are looked up, blocking).
+  void ResolvePort();
+  void ResolveAddress();
   bool ReadyToConnect();
   bool CreateSocket(const char* function);
   bool OptionStepFailed() const;

@@ -1,9 +1,6 @@
 // TCustomWSocket: receiving: the receive loop, the read events, and the bytes taken ahead.
 #include <winsock2.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "net/socket/custom_wsocket_win.h"
 #include "net/socket/winsock_library_win.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/window_bounds_win.h"
 #include "base/win/module_path_win.h"
+#include "base/win/window_object_win.h"
 #include "listing/shell_drop_win.h"
 #include "update/update_agent_win.h"
 
@@ -21,7 +22,8 @@ void TZRKMainForm::Create() {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);
   wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = &TZRKMainForm::WindowProc;
+  wc.lpfnWndProc = &ObjectWindowProc<TZRKMainForm, &TZRKMainForm::WindowMessage,
+                                      &TZRKMainForm::WindowMessageFailed>;
   wc.hInstance = application_.Instance();
   wc.hIcon = LoadIconA(application_.Instance(), "MAINICON");
   wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
@@ -46,21 +48,17 @@ void TZRKMainForm::StartUp() {
   StartTipTimer();
 }
 
-LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
-  auto* form = reinterpret_cast<TZRKMainForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (message == WM_NCCREATE) {
-    form = static_cast<TZRKMainForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
-    form->handle_ = hwnd;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  if (!form) return DefWindowProcA(hwnd, message, wparam, lparam);
-  // No exception may cross back into the system's dispatcher: the application reports it.
+LRESULT TZRKMainForm::WindowMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) handle_ = hwnd;
+  return HandleMessage(message, wparam, lparam);
+}
+
+// No exception may cross back into the system's dispatcher: the application reports it.
+void TZRKMainForm::WindowMessageFailed() {
   try {
-    return form->HandleMessage(message, wparam, lparam);
+    throw;
   } catch (const std::exception& error) {
-    form->application_.HandleException(error);
-    return 0;
+    application_.HandleException(error);
   }
 }
 
@@ -73,7 +71,7 @@ LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CREATE: FormCreate(); return 0;
     case WM_CLOSE: if (FormClose()) DestroyWindow(handle_); return 0;
     case WM_DESTROY: FormDestroy(); return 0;
-    case WM_NCDESTROY: SetWindowLongPtrA(handle_, GWLP_USERDATA, 0); handle_ = nullptr; return 0;
+    case WM_NCDESTROY: handle_ = nullptr; return 0;
     case WM_SIZE: LayoutChildren(); application_.MainWindowSized(wparam); return 0;
     case WM_TIMER: if (wparam == kTipTimerId) ZRKMainTipTimerTimer(); return 0;
     case WM_SETFOCUS: SetFocus(ZRKRitchEdit.Handle()); return 0;

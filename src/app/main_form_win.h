@@ -50,7 +50,8 @@ class TZRKMainForm {
   ZProSetting ProSetting;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT WindowMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void WindowMessageFailed();
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
   // Life cycle (main_form.cpp)

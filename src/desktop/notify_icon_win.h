@@ -1,7 +1,8 @@
 // One icon in the shell's notification area: added, changed, hidden and deleted through
 // Shell_NotifyIconA, with its tip and balloon texts and a hidden window that receives the
-// shell's notifications. The raw mouse notifications are turned into click, enter and leave
-// notifications for the owner; after a restart of the taskbar the icon is added again.
+// shell's notifications. Its tool-tip style (tray_tooltip_style_win.h) turns the raw mouse
+// notifications into click, enter and leave notifications for the owner; after a restart of
+// the taskbar the icon is added again.
 #pragma once
 
 // shellapi.h needs windows.h first.
@@ -10,7 +11,6 @@
 #include <shellapi.h>
 // clang-format on
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,8 +18,8 @@
 
 #include "base/error.h"
 #include "base/win/scoped_handle_win.h"
-#include "desktop/tray_mouse_tracker.h"
 #include "desktop/tray_text.h"
+#include "desktop/tray_tooltip_style_win.h"
 
 // Message numbers of the hidden window. The shell's notifications and the layer's own
 // (enter, leave, click) arrive as kTrayCallbackMessage with the event in the second
@@ -41,71 +41,6 @@ class ENotifyIconError : public QuorvelError {
 
 // The shell's version, major << 16 | minor (0 when it cannot be read).
 std::uint32_t ShellVersion();
-
-// The polling thread of the mouse tracker: while the mouse is over the icon it asks the
-// hidden window every 100 ms for a leave check, run on the window's thread, and waits for
-// it; otherwise it parks.
-class TMouseEventMaker {
- public:
-  TMouseEventMaker(HWND target, const std::atomic<bool>& inside);
-  ~TMouseEventMaker();  // tells the thread to stop, wakes it and waits for it
-  TMouseEventMaker(const TMouseEventMaker&) = delete;
-  TMouseEventMaker& operator=(const TMouseEventMaker&) = delete;
-
-  void Wake() { SetEvent(wake_.get()); }
-  // Called by the window's thread once a requested leave check has run.
-  void CheckDone() { SetEvent(done_.get()); }
-
- private:
-  static DWORD WINAPI ThreadProc(void* self);
-  void Execute();
-
-  HWND target_;
-  const std::atomic<bool>& inside_;
-  ScopedKernelObject stop_, wake_, done_;
-  ScopedKernelObject thread_;
-};
-
-// Tool-tip colours while the mouse is over the icon, and the mouse tracker.
-class TCustomToolTipStyle {
- public:
-  TCustomToolTipStyle();
-  virtual ~TCustomToolTipStyle();
-  TCustomToolTipStyle(const TCustomToolTipStyle&) = delete;
-  TCustomToolTipStyle& operator=(const TCustomToolTipStyle&) = delete;
-
-  bool UseDefault = true;
-  COLORREF BackGroundColor = RGB(0, 0, 0);
-  COLORREF TextColor;
-
-  bool CheckSingleDoubleClick() const { return tracker_.CheckSingleDoubleClick; }
-  void SetCheckSingleDoubleClick(bool value) { tracker_.CheckSingleDoubleClick = value; }
-  bool MouseInside() const { return inside_; }
-
-  // Set by the icon when it creates its hidden window.
-  void SetWindowHandle(HWND window) { window_ = window; }
-  // The taskbar's tool-tip window found at creation (nullptr: no colouring).
-  HWND TaskbarToolTip() const { return taskbar_tool_tip_; }
-  void ClearHover() { tracker_.ClearHover(); }
-
-  // Sees every message of the hidden window; acts on the shell's mouse notifications, the
-  // click timer and the polling thread's leave check.
-  void TrackMessage(UINT message, WPARAM wparam, LPARAM lparam);
-
- private:
-  void MouseMoved();
-  void Notify(LPARAM event, WPARAM wparam = 0);
-  void Carry(const tray::TrayMouseTracker::Reaction& reaction);
-  void LeaveCheck();
-
-  HWND window_ = nullptr;
-  HWND taskbar_tool_tip_ = nullptr;
-  tray::TrayMouseTracker tracker_;
-  std::atomic<bool> inside_{false};
-  std::unique_ptr<TMouseEventMaker> event_maker_;
-};
-
-class TToolTipStyle : public TCustomToolTipStyle {};
 
 // One notification icon and its hidden window.
 class TTaskTrayIcon {
@@ -167,6 +102,8 @@ class TTaskTrayIcon {
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
+  friend class TTrayIconWinProcList;  // makes the window class around WindowMessage
+  LRESULT WindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void PrepareRecord();
   bool Notify(DWORD operation);
   void ForegroundIfWanted();
@@ -186,8 +123,8 @@ class TTaskTrayIcon {
   RetryPause retry_pause_ = [](DWORD ms) { Sleep(ms); };
 };
 
-// The live icons, and the hidden window class they share: the first icon registers the
-// class and the "TaskbarCreated" message, the last one to go unregisters the class.
+// The live icons' count, and the hidden window class they share: the first icon registers
+// the class and the "TaskbarCreated" message, the last one to go unregisters the class.
 class TTrayIconWinProcList {
  public:
   static constexpr const char* kClassName = "TaskTrayHandle";
@@ -195,5 +132,4 @@ class TTrayIconWinProcList {
   static void Add(TTaskTrayIcon* icon);
   static void Remove(TTaskTrayIcon* icon);
   static UINT TaskbarCreatedMessage();
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 };

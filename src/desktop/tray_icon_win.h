@@ -1,5 +1,5 @@
 // TTrayIcon: the program's icon in the notification area, with its tip, balloons, mouse
-// events, pop-up menus, an optional animation, and minimise to tray (while the program is
+// events, pop-up menus (popup_menu_win.h), an optional animation, and minimise to tray (while the program is
 // minimised the icon shows and the taskbar button goes; restoring turns both back).
 #pragma once
 
@@ -12,37 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/tray_icon_host_win.h"
 #include "base/win/scoped_handle_win.h"
 #include "desktop/notify_icon_win.h"
-
-class TTrayIcon;
-
-// A pop-up menu whose commands go to its owner window as WM_COMMAND. A tray icon that refers
-// to it is told when it goes, and forgets it.
-class TPopupMenu {
- public:
-  TPopupMenu() = default;
-  ~TPopupMenu();
-  TPopupMenu(const TPopupMenu&) = delete;
-  TPopupMenu& operator=(const TPopupMenu&) = delete;
-
-  void SetMenu(HMENU menu, HWND owner);
-  HMENU Handle() const { return menu_.get(); }
-  // Opens at a screen point and returns when the menu closes; the chosen command is posted
-  // to the owner. `track_window` (the owner when nullptr) runs the menu.
-  void Popup(int x, int y, HWND track_window = nullptr);
-  // The component that opened the menu last.
-  const void* PopupComponent = nullptr;
-
-  void FreeNotification(TTrayIcon* icon);
-  void RemoveFreeNotification(TTrayIcon* icon);
-
- private:
-  ScopedMenu menu_;
-  HWND owner_ = nullptr;
-  std::vector<TTrayIcon*> watchers_;
-};
+#include "desktop/popup_menu_win.h"
+#include "desktop/tray_icon_host_win.h"
 
 enum class TMouseButton { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 // The button states that came with a mouse event (empty for moves and clicks).

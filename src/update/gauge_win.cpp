@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/win/scoped_handle_win.h"
+#include "base/win/window_object_win.h"
 #include "update/update_texts.h"
 
 namespace {
@@ -18,10 +19,6 @@ struct GaugeState {
   COLORREF back = RGB(255, 255, 255);
   HFONT font = nullptr;  // the owner's; not ours to delete
 };
-
-GaugeState* StateOf(HWND window) {
-  return reinterpret_cast<GaugeState*>(GetWindowLongPtrA(window, 0));
-}
 
 std::string PercentText(const GaugeState& state) {
   return std::to_string(GaugePercent(state.min, state.max, state.progress)) + "%";
@@ -67,31 +64,23 @@ void Paint(HWND window, const GaugeState& state) {
 
 void Changed(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
-LRESULT CALLBACK GaugeProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  GaugeState* state = StateOf(window);
+LRESULT GaugeMessage(GaugeState* state, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_NCCREATE:
-      SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(new GaugeState));
-      break;
-    case WM_NCDESTROY:
-      delete state;
-      SetWindowLongPtrA(window, 0, 0);
-      break;
     case WM_ERASEBKGND:
       return 1;  // Paint covers every pixel
     case WM_PAINT:
-      if (state) Paint(window, *state);
+      Paint(window, *state);
       return 0;
     case WM_SETFONT:
-      if (state) state->font = reinterpret_cast<HFONT>(wparam);
+      state->font = reinterpret_cast<HFONT>(wparam);
       if (LOWORD(lparam)) Changed(window);
       return 0;
     case WM_GETFONT:
-      return state ? reinterpret_cast<LRESULT>(state->font) : 0;
+      return reinterpret_cast<LRESULT>(state->font);
     case WM_GETTEXTLENGTH:
-      return state ? static_cast<LRESULT>(PercentText(*state).size()) : 0;
+      return static_cast<LRESULT>(PercentText(*state).size());
     case WM_GETTEXT: {
-      if (!state || wparam == 0) return 0;
+      if (wparam == 0) return 0;
       const std::string text = PercentText(*state);
       const std::size_t count = std::min<std::size_t>(text.size(), wparam - 1);
       char* out = reinterpret_cast<char*>(lparam);
@@ -100,7 +89,6 @@ LRESULT CALLBACK GaugeProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       return static_cast<LRESULT>(count);
     }
     case PBM_SETRANGE32: {
-      if (!state) return 0;
       const LRESULT old = MAKELRESULT(state->min, state->max);
       state->min = static_cast<std::int32_t>(wparam);
       state->max = std::max(state->min, static_cast<std::int32_t>(lparam));
@@ -109,7 +97,6 @@ LRESULT CALLBACK GaugeProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       return old;
     }
     case PBM_GETRANGE: {
-      if (!state) return 0;
       if (lparam) {
         auto* range = reinterpret_cast<PBRANGE*>(lparam);
         range->iLow = state->min;
@@ -118,23 +105,21 @@ LRESULT CALLBACK GaugeProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       return wparam ? state->min : state->max;
     }
     case PBM_SETPOS: {
-      if (!state) return 0;
       const LRESULT old = state->progress;
       state->progress = std::clamp(static_cast<std::int32_t>(wparam), state->min, state->max);
       Changed(window);
       return old;
     }
     case PBM_GETPOS:
-      return state ? state->progress : 0;
+      return state->progress;
     case PBM_SETBARCOLOR: {
-      if (!state) return 0;
       const LRESULT old = state->bar;
       state->bar = static_cast<COLORREF>(lparam);
       Changed(window);
       return old;
     }
     case PBM_GETBARCOLOR:
-      return state ? state->bar : 0;
+      return state->bar;
   }
   return DefWindowProcA(window, message, wparam, lparam);
 }
@@ -147,8 +132,7 @@ void RegisterGaugeClass(HINSTANCE instance) {
   if (GetClassInfoExA(instance, kGaugeClassName, &existing)) return;
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &GaugeProc;
-  wc.cbWndExtra = sizeof(GaugeState*);
+  wc.lpfnWndProc = &SelfOwnedObjectWindowProc<GaugeState, &GaugeMessage>;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   wc.lpszClassName = kGaugeClassName;

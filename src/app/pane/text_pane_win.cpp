@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/clipboard_win.h"
+#include "base/win/window_object_win.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ void TTextPane::Create(HWND parent, int control_id) {
   if (!GetClassInfoExA(instance, kClassName, &wc)) {
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &TTextPane::WindowProc;
+    wc.lpfnWndProc =
+        &ObjectWindowProc<TTextPane, &TTextPane::WindowMessage, &TTextPane::WindowMessageFailed>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM));
     wc.lpszClassName = kClassName;
@@ -70,28 +72,18 @@ void TTextPane::Create(HWND parent, int control_id) {
   UpdateScrollBars();
 }
 
-LRESULT CALLBACK TTextPane::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* pane = reinterpret_cast<TTextPane*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (message == WM_NCCREATE) {
-    pane = static_cast<TTextPane*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
-    pane->handle_ = hwnd;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
-  }
-  if (!pane) return DefWindowProcA(hwnd, message, wparam, lparam);
+LRESULT TTextPane::WindowMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) handle_ = hwnd;
   if (message == WM_NCDESTROY) {
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-    pane->handle_ = nullptr;
+    handle_ = nullptr;
     return DefWindowProcA(hwnd, message, wparam, lparam);
   }
-  // No exception may cross back into the system's dispatcher (out of memory on a huge paste,
-  // say): the edit is refused and the text stays as it was.
-  try {
-    return pane->HandleMessage(message, wparam, lparam);
-  } catch (const std::exception&) {
-    MessageBeep(MB_ICONERROR);
-    return 0;
-  }
+  return HandleMessage(message, wparam, lparam);
 }
+
+// No exception may cross back into the system's dispatcher (out of memory on a huge paste,
+// say): the edit is refused and the text stays as it was.
+void TTextPane::WindowMessageFailed() { MessageBeep(MB_ICONERROR); }
 
 // clang-format off
 LRESULT TTextPane::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -57,7 +57,8 @@ class TTextPane : public ListingSink {
   void Paste();
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT WindowMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void WindowMessageFailed();
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
   // The standard edit messages (text_pane.cpp): true when `message` is one of them.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/win/window_object_win.h"
 #include "net/socket/socket_exception.h"
 #include "net/socket/socket_text.h"
 
@@ -15,11 +16,11 @@ constexpr char kWindowClassName[] = "QuorvelHttpCliWindow";
 constexpr DWORD kWakeMask = 0x1C5 | QS_TIMER;
 constexpr UINT_PTR kTimeoutTimerId = 1;
 
-void RegisterWindowClass() {
+void RegisterWindowClass(WNDPROC procedure) {
   static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(once, [procedure] {
     WNDCLASSA window_class{};
-    window_class.lpfnWndProc = DefWindowProcA;  // replaced per window once it knows its client
+    window_class.lpfnWndProc = procedure;
     window_class.hInstance = GetModuleHandleA(nullptr);
     window_class.lpszClassName = kWindowClassName;
     RegisterClassA(&window_class);
@@ -29,12 +30,11 @@ void RegisterWindowClass() {
 }  // namespace
 
 THttpCli::THttpCli() : CtrlSocket(std::make_unique<TWSocket>()) {
-  RegisterWindowClass();
+  RegisterWindowClass(
+      &ObjectWindowProc<THttpCli, &THttpCli::WindowMessage, &THttpCli::WindowMessageFailed>);
   window_.reset(CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClassName, "", WS_POPUP, 0, 0, 0, 0,
-                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+                                nullptr, nullptr, GetModuleHandleA(nullptr), this));
   if (!window_) throw QuorvelError("THttpCli: cannot create its window", GetLastError());
-  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrA(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
 
   TWSocket& socket = *CtrlSocket;
   socket.OnSessionConnected = Guarded(&THttpCli::SocketSessionConnected);
@@ -64,7 +64,7 @@ THttpCli::~THttpCli() {
   socket.OnError = nullptr;
   socket.OnSocksConnected = nullptr;
   socket.OnSocksError = nullptr;
-  if (window_) SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
+  if (window_) DetachWindowObject(window_.get());
 }
 
 // A socket event handler that ends the request with the text of an exception escaping it (a
@@ -81,28 +81,27 @@ std::function<void(TObject*, std::uint16_t)> THttpCli::Guarded(
   };
 }
 
-LRESULT CALLBACK THttpCli::WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
-  auto* client = reinterpret_cast<THttpCli*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (client && msg == WM_TIMER && wparam == kTimeoutTimerId) {
-    try {
-      client->CheckTimeouts();
-    } catch (const std::exception& error) {
-      client->FailRequest(0, error.what());
-    }
+LRESULT THttpCli::WindowMessage(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_TIMER && wparam == kTimeoutTimerId) {
+    CheckTimeouts();  // an exception ends the request (WindowMessageFailed)
     return 0;
   }
-  if (!client || msg < WM_HTTP_REQUEST_DONE || msg > WM_HTTP_LOGIN) {
+  if (msg < WM_HTTP_REQUEST_DONE || msg > WM_HTTP_LOGIN) {
     return DefWindowProcA(window, msg, wparam, lparam);
   }
   // A message of an earlier request (its answer came after an abort, say) is stale.
-  if (static_cast<unsigned>(wparam) != client->request_serial_) return 0;
-  try {
-    client->HandleWindowMessage(msg, wparam);
-  } catch (const std::exception& error) {
-    // Nothing may cross back into the system's dispatcher: the request ends with the text.
-    client->FailRequest(0, error.what());
-  }
+  if (static_cast<unsigned>(wparam) != request_serial_) return 0;
+  HandleWindowMessage(msg, wparam);
   return 0;
+}
+
+// Nothing may cross back into the system's dispatcher: the request ends with the text.
+void THttpCli::WindowMessageFailed() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    FailRequest(0, error.what());
+  }
 }
 
 void THttpCli::HandleWindowMessage(UINT msg, WPARAM) {

@@ -179,7 +179,8 @@ class THttpCli : public TObject {
 
  private:
   std::function<void(TObject*, std::uint16_t)> Guarded(void (THttpCli::*handler)(std::uint16_t));
-  static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+  LRESULT WindowMessage(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+  void WindowMessageFailed();
   void HandleWindowMessage(UINT msg, WPARAM wparam);
   void PostToSelf(UINT msg);
   void SetState(THttpState state);

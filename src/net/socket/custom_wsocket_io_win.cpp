@@ -7,14 +7,14 @@
 void TCustomWSocket::HandleSelectMessage(WPARAM wparam, LPARAM lparam) {
   const TSocket handle = static_cast<TSocket>(wparam);
   const WORD events = WSAGETSELECTEVENT(lparam);
-  if (handle == handle_ && (events & FD_READ)) announced_since_ahead_ = true;
-  if (handle != handle_ || paused_) return;
+  if (handle == socket_.get() && (events & FD_READ)) book_.ReadEventCame();
+  if (handle != socket_.get() || paused_) return;
   const auto error = static_cast<uint16_t>(WSAGETSELECTERROR(lparam));
   // A handler may close the socket (or open a new one, which may get the same handle value)
   // between two of these steps; what is left of the message then belongs to a connection
   // that is gone.
-  const uint32_t connection = connection_serial_;
-  const auto same = [&] { return connection_serial_ == connection; };
+  const uint32_t connection = book_.Connection();
+  const auto same = [&] { return book_.Connection() == connection; };
   if ((events & FD_CONNECT) && same()) HandleConnectEvent(error);
   if ((events & FD_READ) && same()) HandleReadEvent(error);
   if ((events & FD_WRITE) && same()) HandleWriteEvent(error);
@@ -41,11 +41,10 @@ void TCustomWSocket::HandleWriteEvent(uint16_t error) {
   // Before the connection is made there is nothing to send; an event of a closed connection
   // whose handle the new one got again would otherwise end here.
   if (state_ == wsConnecting) return;
-  const uint32_t connection = connection_serial_;
+  const uint32_t connection = book_.Connection();
   int notices = 1;  // this event's
   for (int round = 0; notices > 0; ++round) {
-    if (round == kDataSentRounds || connection_serial_ != connection || handle_ == kInvalidSocket ||
-        paused_) {
+    if (round == kDataSentRounds || book_.Connection() != connection || !socket_ || paused_) {
       for (; notices > 0; --notices) PostDataSent(connection);
       return;
     }
@@ -65,7 +64,7 @@ void TCustomWSocket::HandleWriteEvent(uint16_t error) {
 }
 
 TCustomWSocket::DataSentRound::DataSentRound(TCustomWSocket& socket)
-    : socket_(socket), outer_(socket.data_sent_round_), connection_(socket.connection_serial_) {
+    : socket_(socket), outer_(socket.data_sent_round_), connection_(socket.book_.Connection()) {
   socket.data_sent_round_ = this;
 }
 
@@ -75,10 +74,10 @@ TCustomWSocket::DataSentRound::~DataSentRound() {
 }
 
 void TCustomWSocket::DataSentRound::Owe() {
-  if (socket_.connection_serial_ == connection_) {
+  if (socket_.book_.Connection() == connection_) {
     ++owed_;
   } else {
-    socket_.PostDataSent(socket_.connection_serial_);  // a Send on a later connection
+    socket_.PostDataSent(socket_.book_.Connection());  // a Send on a later connection
   }
 }
 
@@ -94,8 +93,8 @@ void TCustomWSocket::DataSentRound::PostOwed() {
 
 // For `connection` only: a notice of a connection that has gone is dropped.
 void TCustomWSocket::PostDataSent(uint32_t connection) {
-  if (connection == connection_serial_ && handle_ != kInvalidSocket) {
-    PostMessageA(window_.get(), WM_ASYNCSELECT, handle_, MAKELONG(FD_WRITE, 0));
+  if (connection == book_.Connection() && socket_.valid()) {
+    PostMessageA(window_.get(), WM_ASYNCSELECT, socket_.get(), MAKELONG(FD_WRITE, 0));
   }
 }
 
@@ -103,10 +102,10 @@ void TCustomWSocket::HandleAcceptEvent(uint16_t error) { NotifySessionAvailable(
 
 void TCustomWSocket::HandleCloseEvent(uint16_t error) {
   if (state_ == wsConnecting) return;
-  const uint32_t connection = connection_serial_;
+  const uint32_t connection = book_.Connection();
   ReceiveLoop(0, component_options_ & ~wsoNoReceiveLoop, true);
   // A data handler closed it (that close reported itself), and may have connected again.
-  if (connection_serial_ != connection) return;
+  if (book_.Connection() != connection) return;
   if (!close_invoked_) {
     close_invoked_ = true;
     NotifySessionClosed(error);
@@ -148,7 +147,7 @@ int32_t TCustomWSocket::Send(const void* data, int32_t len) {
     if (data_sent_round_) {
       data_sent_round_->Owe();  // HandleWriteEvent calls OnDataSent again, or posts
     } else {
-      PostDataSent(connection_serial_);
+      PostDataSent(book_.Connection());
     }
   }
   return len;
@@ -160,7 +159,7 @@ int32_t TCustomWSocket::SendText(const std::string& text) {
 }
 
 void TCustomWSocket::TryToSend() {
-  if (handle_ == kInvalidSocket) return;
+  if (!socket_) return;
   if (send_queue_.empty()) {
     // Nothing queued means nothing unsent; Flush would otherwise wait for ever.
     all_sent_ = true;
@@ -174,7 +173,7 @@ void TCustomWSocket::TryToSend() {
     bool& flag;
     ~Leave() { flag = false; }
   } leave{in_try_to_send_};
-  const uint32_t connection = connection_serial_;
+  const uint32_t connection = book_.Connection();
   for (;;) {
     const char* data = nullptr;
     const int len = PeekQueued(data);
@@ -184,7 +183,7 @@ void TCustomWSocket::TryToSend() {
     }
     const int count = RawSend(data, len);
     // OnSendData closed the socket, or connected it again.
-    if (connection_serial_ != connection || send_queue_.empty()) return;
+    if (book_.Connection() != connection || send_queue_.empty()) return;
     if (count == 0) return;
     if (count < 0) {
       const int error = ErrorFromSystem();
@@ -236,27 +235,27 @@ void TCustomWSocket::RemoveQueued(int count) {
 int TCustomWSocket::RawSend(const char* data, int len) {
   int count;
   if (socket_type_ == SOCK_DGRAM) {
-    count = ws::sendto(handle_, data, len, send_flags_, reinterpret_cast<const sockaddr*>(&Sin()),
-                       sizeof(sockaddr_in));
+    count = ws::sendto(socket_.get(), data, len, send_flags_,
+                       reinterpret_cast<const sockaddr*>(&Sin()), sizeof(sockaddr_in));
   } else {
-    count = ws::send(handle_, data, len, send_flags_);
+    count = ws::send(socket_.get(), data, len, send_flags_);
   }
   if (count > 0 && OnSendData) OnSendData(this, count);
   return count;
 }
 
 int32_t TCustomWSocket::SendTo(const sockaddr_in& to, int to_len, const void* data, int32_t len) {
-  const int count = ws::sendto(handle_, static_cast<const char*>(data), len, send_flags_,
+  const int count = ws::sendto(socket_.get(), static_cast<const char*>(data), len, send_flags_,
                                reinterpret_cast<const sockaddr*>(&to), to_len);
   if (count > 0 && OnSendData) OnSendData(this, count);
   if (all_sent_ && socket_type_ == SOCK_DGRAM) {
-    PostMessageA(window_.get(), WM_ASYNCSELECT, handle_, MAKELONG(FD_WRITE, 0));
+    PostMessageA(window_.get(), WM_ASYNCSELECT, socket_.get(), MAKELONG(FD_WRITE, 0));
   }
   return count;
 }
 
 void TCustomWSocket::Flush() {
-  while (handle_ != kInvalidSocket && !all_sent_) {
+  while (socket_.valid() && !all_sent_) {
     TryToSend();
     PumpMessages();
   }
@@ -266,7 +265,7 @@ std::string TCustomWSocket::GetPeerAddr() {
   if (state_ != wsConnected) return "error";
   sockaddr_in peer{};
   int len = sizeof(peer);
-  if (ws::getpeername(handle_, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+  if (ws::getpeername(socket_.get(), reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
     SocketError("GetPeerAddr");
     return "error";
   }
@@ -277,7 +276,7 @@ std::string TCustomWSocket::GetPeerPort() {
   if (state_ != wsConnected) return "error";
   sockaddr_in peer{};
   int len = sizeof(peer);
-  if (ws::getpeername(handle_, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+  if (ws::getpeername(socket_.get(), reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
     SocketError("GetPeerPort");
     return "error";
   }
@@ -286,11 +285,11 @@ std::string TCustomWSocket::GetPeerPort() {
 
 int TCustomWSocket::GetPeerSockAddr(sockaddr_in& addr, int& len) {
   if (state_ != wsConnected) return -1;
-  return ws::getpeername(handle_, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ws::getpeername(socket_.get(), reinterpret_cast<sockaddr*>(&addr), &len);
 }
 
 int TCustomWSocket::GetSockAddr(sockaddr_in& addr, int& len) {
-  return ws::getsockname(handle_, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ws::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&addr), &len);
 }
 
 std::string TCustomWSocket::GetBoundAddr() {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/win/message_loop_win.h"
+#include "base/win/window_object_win.h"
 #include "net/socket/custom_wsocket_win.h"
 #include "net/socket/winsock_library_win.h"
 
@@ -46,14 +47,8 @@ TCustomWSocket::~TCustomWSocket() {
     } catch (...) {
     }
   }
-  if (handle_ != kInvalidSocket) {
-    // A close that failed or a handle opened in wsClosed: release it without a word.
-    try {
-      ws::closesocket(handle_);
-    } catch (...) {
-    }
-    handle_ = kInvalidSocket;
-  }
+  // A close that failed or a handle opened in wsClosed: release it without a word.
+  socket_.reset();
   ws::RemoveLiveSocket();
   send_queue_.clear();
   TCustomWSocket::DestroyHiddenWindow();
@@ -71,39 +66,38 @@ void TCustomWSocket::CreateHiddenWindow() {
     WNDCLASSA existing{};
     if (!GetClassInfoA(ProgramInstance(), kWindowClassName, &existing)) {
       WNDCLASSA window_class{};
-      window_class.lpfnWndProc = &TCustomWSocket::WindowProc;
-      window_class.cbWndExtra = sizeof(LONG_PTR);
+      window_class.lpfnWndProc = &ObjectWindowProc<TCustomWSocket, &TCustomWSocket::WindowMessage,
+                                                   &TCustomWSocket::WindowMessageFailed>;
       window_class.hInstance = ProgramInstance();
       window_class.lpszClassName = kWindowClassName;
       RegisterClassA(&window_class);
     }
   }
   window_.reset(CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClassName, "", WS_POPUP, 0, 0, 0, 0,
-                                nullptr, nullptr, ProgramInstance(), nullptr));
+                                nullptr, nullptr, ProgramInstance(), this));
   if (!window_) throw ESocketException("Cannot create a hidden window for TWSocket");
-  SetWindowLongPtrA(window_.get(), 0, reinterpret_cast<LONG_PTR>(this));
   thread_id_ = GetCurrentThreadId();
 }
 
 void TCustomWSocket::DestroyHiddenWindow() {
-  if (window_) SetWindowLongPtrA(window_.get(), 0, 0);
+  if (window_) DetachWindowObject(window_.get());
   window_.reset();
 }
 
-LRESULT CALLBACK TCustomWSocket::WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
-  auto* socket = reinterpret_cast<TCustomWSocket*>(GetWindowLongPtrA(window, 0));
-  if (!socket) return DefWindowProcA(window, msg, wparam, lparam);
-  // No exception may travel back into the system's dispatcher.
-  try {
-    if (socket->DispatchWindowMessage(msg, wparam, lparam)) return 0;
-  } catch (const std::exception& error) {
-    socket->HandleBackgroundException(error);
-    return 0;
-  } catch (...) {
-    socket->HandleBackgroundException(ESocketException("Unknown exception in an event handler"));
-    return 0;
-  }
+LRESULT TCustomWSocket::WindowMessage(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (DispatchWindowMessage(msg, wparam, lparam)) return 0;
   return DefWindowProcA(window, msg, wparam, lparam);
+}
+
+// No exception may travel back into the system's dispatcher.
+void TCustomWSocket::WindowMessageFailed() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    HandleBackgroundException(error);
+  } catch (...) {
+    HandleBackgroundException(ESocketException("Unknown exception in an event handler"));
+  }
 }
 
 bool TCustomWSocket::DispatchWindowMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -243,8 +237,7 @@ void TCustomWSocket::SocketError(const std::string& function) {
   const int code = ErrorFromSystem();
   const std::string message = SocketErrorMessage(code, function);
   if (code == WSAECONNRESET || code == WSAENOTCONN) {
-    if (handle_ != kInvalidSocket) ws::closesocket(handle_);
-    handle_ = kInvalidSocket;
+    socket_.reset();
     if (state_ != wsClosed && !close_invoked_) {
       close_invoked_ = true;
       NotifySessionClosed(static_cast<uint16_t>(code));
@@ -295,7 +288,7 @@ void TCustomWSocket::ResetToDefaults() {
   local_addr_ = "0.0.0.0";
   linger_on_off_ = wsLingerOn;
   linger_timeout_ = 0;
-  handle_ = kInvalidSocket;
+  socket_.release();
   ForgetReceiveState();
   event_mask_ = 0;
   state_ = wsClosed;

@@ -25,10 +25,12 @@
 
 #include "base/tobject.h"
 #include "base/win/scoped_handle_win.h"
+#include "net/socket/receive_bookkeeping.h"
+#include "net/socket/scoped_socket_win.h"
+#include "net/socket/send_chunk.h"
 #include "net/socket/socket_error_text.h"
 #include "net/socket/socket_exception.h"
 #include "net/socket/socket_text.h"
-#include "net/socket/send_chunk.h"
 
 struct sockaddr_in;
 
@@ -78,7 +80,7 @@ constexpr int kSendChunkSize = 1460;  // a datagram socket's chunk
 // The most bytes handed to the system in one send, and a stream socket's chunk.
 constexpr std::size_t kSendGatherSize = 64 * 1024;
 // The most a stream socket takes from the system for a smaller receive (ReceiveFromStream).
-constexpr std::size_t kReceiveAhead = 256 * 1024;
+constexpr std::size_t kReceiveAhead = ReceiveBookkeeping::kReceiveAhead;
 
 class TCustomWSocket : public TObject {
  public:
@@ -137,7 +139,7 @@ class TCustomWSocket : public TObject {
   void SetLingerOnOff(TSocketLingerOnOff value) { linger_on_off_ = value; }
   int32_t LingerTimeout() const { return linger_timeout_; }
   void SetLingerTimeout(int32_t value) { linger_timeout_ = value; }
-  TSocket HSocket() const { return handle_; }
+  TSocket HSocket() const { return socket_.get(); }
   HWND Handle() const { return window_.get(); }
   // The socket's own pump met a quit message (see PumpMessages).
   bool Terminated() const { return terminated_; }
@@ -272,7 +274,8 @@ class TCustomWSocket : public TObject {
   int port_number_ = 0;  // remote port, host order
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+  LRESULT WindowMessage(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
+  void WindowMessageFailed();
   // True when it ended because nothing was waiting any more. With `to_the_end` (at the peer's
   // close) it goes on while bytes wait, however much each pass read.
   bool ReceiveLoop(uint16_t error, TWSocketOptions options, bool to_the_end = false);
@@ -288,8 +291,7 @@ class TCustomWSocket : public TObject {
   int ReceiveFromStream(char* buffer, int size, int flags);
   int SystemReceive(char* buffer, int size, int flags);
   // The bytes taken ahead from the system and not yet received.
-  uint32_t BytesAhead() const;
-  void ForgetBytesAhead();
+  uint32_t BytesAhead() const { return book_.BytesAhead(socket_.valid()); }
   // Posts WM_READ_RECHECK for bytes held ahead that a receive left and no loop will read.
   void AnnounceBytesAhead();
   // What the socket knew of a handle, forgotten when it gets another (or none); the serial
@@ -325,7 +327,20 @@ class TCustomWSocket : public TObject {
   void RemoveQueued(int count);
   void ApplyLinger();
   void SetBooleanOption(int level, int option, const char* function);
+  // The steps of Connect and Listen; each false-returning one has reported its failure.
   void ResolveForConnect();
+  // The remote port and address from their texts (names are looked up, blocking).
+  void ResolvePort();
+  void ResolveAddress();
+  bool ReadyToConnect();
+  bool CreateSocket(const char* function);
+  bool OptionStepFailed() const;
+  bool ConfigureDatagramToSend();
+  bool ConfigureStreamToConnect();
+  void StartConnecting();
+  bool ReadyToListen();
+  bool BindToListen();
+  bool ConfigureDatagramToReceive();
   bool SelectEvents(long mask, const char* function);
   int ErrorFromSystem();
 
@@ -351,7 +366,7 @@ class TCustomWSocket : public TObject {
   TSocketLingerOnOff linger_on_off_ = wsLingerOn;
   int32_t linger_timeout_ = 0;
 
-  TSocket handle_ = kInvalidSocket;
+  ScopedSocket socket_;
   AddressRecord sin_;
   int addr_family_ = 2;
   int socket_type_ = 1;
@@ -369,38 +384,9 @@ class TCustomWSocket : public TObject {
   DataSentRound* data_sent_round_ = nullptr;
   bool all_sent_ = true;
   bool paused_ = false;
-  // Passes of the receive loop that went on with bytes still waiting: each left a read event
-  // in the queue that may find nothing to read.
-  uint32_t announced_again_ = 0;
-  // Of the bytes the system last said were waiting, those not read since.
-  unsigned long known_waiting_ = 0;
-  // What the last receive of a pass of the receive loop says of the stream: it got less than
-  // it asked for (the stream is empty now), or all of it (bytes may be left). Either way the
-  // loop need not ask the system how many bytes wait; see ReceiveLoop.
-  enum class ReceiveOutcome : uint8_t { kOther, kEmptied, kFilled };
-  ReceiveOutcome last_receive_ = ReceiveOutcome::kOther;
-  ReceiveOutcome StreamOutcome(int count, int size);
-  // Tells what belongs to a connection from what belongs to the next, whose handle may have
-  // the same value.
-  uint32_t connection_serial_ = 0;
-  // Bytes taken ahead from the system (ahead_start_ to ahead_end_), what the receive that took
-  // them said of the system, and whether a read event was handled since.
-  std::unique_ptr<char[]> ahead_;
-  uint32_t ahead_start_ = 0;
-  uint32_t ahead_end_ = 0;
-  ReceiveOutcome ahead_outcome_ = ReceiveOutcome::kOther;
-  bool announced_since_ahead_ = false;
-  // A receive left bytes ahead that no receive loop has gone on to read yet.
-  bool unannounced_ahead_ = false;
-  // Receive loops running (they nest when a handler runs a message loop).
-  int receive_loops_ = 0;
-  // Bytes received by any layer, from the system or from those held ahead.
-  uint64_t consumed_ = 0;
-  // A WM_READ_RECHECK is queued behind the read events a loop left for recheck_handle_;
-  // until it comes they are passed over.
-  bool recheck_pending_ = false;
-  TSocket recheck_handle_ = kInvalidSocket;
-  uint32_t recheck_generation_ = 0;
+  // The read bookkeeping: bytes counted and taken ahead, read events expected, the recheck,
+  // the connection's serial.
+  ReceiveBookkeeping book_;
   bool close_invoked_ = false;
   long event_mask_ = 0;
   bool terminated_ = false;

@@ -102,18 +102,21 @@ struct ServedPair {
     return PumpUntil(
         [&] { return client.State() == wsConnected && served.State() == wsConnected; });
   }
-  // Sends `payload` while the client is paused, so that more than the client takes ahead at
-  // once waits in the system when it resumes. How much the system holds depends on its limits
-  // (net.core.rmem_max): where it holds less, the tests still check every byte, over a
-  // shorter path.
-  void SendWhilePaused(const std::string& payload) {
+  // Sends `payload` while the client is paused and waits until all of it waits in the
+  // system, far more than the client takes ahead at once (kReceiveAhead), so that the passes
+  // after Resume are the same on every run. False when the system holds less: the test's
+  // fixture raises net.core.rmem_max, which a default kernel keeps at 208 KiB (the client
+  // then holds some 390,000 bytes).
+  bool SendWhilePaused(const std::string& payload) {
     const int room = 1 << 20;
     ws::setsockopt(client.HSocket(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&room),
                    sizeof(room));
     client.Pause();
     served.SendText(payload);
-    PumpUntil([&] { return client.RcvdCount() > 300000; }, 3000);
+    const auto size = static_cast<int32_t>(payload.size());
+    const bool held = PumpUntil([&] { return client.RcvdCount() == size; });
     client.Resume();
+    return held;
   }
 };
 
@@ -611,7 +614,8 @@ TEST(TWSocket, BytesTakenAheadSurvivePausesAndComeInOrder) {
   };
   ASSERT_TRUE(pair.Connect());
   const std::string payload = Pattern(700000, 3);
-  pair.SendWhilePaused(payload);
+  ASSERT_TRUE(pair.SendWhilePaused(payload))
+      << "the system held " << pair.client.RcvdCount() << " bytes of " << payload.size();
   ASSERT_TRUE(PumpUntil(
       [&] {
         if (paused) {
@@ -675,7 +679,8 @@ TEST(TWSocket, AHandlerThatSkipsACallStillGetsEverything) {
   };
   ASSERT_TRUE(pair.Connect());
   const std::string payload = Pattern(700000, 7);
-  pair.SendWhilePaused(payload);
+  ASSERT_TRUE(pair.SendWhilePaused(payload))
+      << "the system held " << pair.client.RcvdCount() << " bytes of " << payload.size();
   ASSERT_TRUE(PumpUntil([&] { return got.size() >= payload.size(); }));
   EXPECT_TRUE(got == payload);
 }

@@ -986,11 +986,61 @@ TEST(TWSocket, ExceptionInAHandlerGoesToTheBackgroundHandler) {
   ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
   EXPECT_EQ(seen, "boom");
   EXPECT_EQ(socket.State(), wsClosed);  // aborted
+}
 
-  seen.clear();
-  PostMessageA(socket.Handle(), WM_TRIGGER_EXCEPTION, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
-  EXPECT_EQ(seen, "Test exception in WSocket");
+// A data handler that fails, with a standard exception or with anything else: the background
+// handler gets it once, from the receive loop or from the window procedure, and decides. Kept,
+// the socket goes on delivering; let go, it is aborted and the peer sees the close.
+TEST(TWSocket, ExceptionInTheDataHandlerGoesToTheBackgroundHandler) {
+  struct Case {
+    bool standard;
+    bool can_close;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {true, false, "data handler failed"},
+      {true, true, "data handler failed"},
+      {false, false, "Unknown exception in an event handler"},
+      {false, true, "Unknown exception in an event handler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.standard ? "standard" : "other") +
+                 (c.can_close ? ", closed" : ", kept"));
+    ServedPair pair;
+    TWSocket& client = pair.client;
+    std::vector<std::string> seen;
+    std::string got;
+    int calls = 0;
+    bool served_closed = false;
+    client.OnBgException = [&](TObject* sender, const std::exception& e, bool& can_close) {
+      EXPECT_EQ(sender, &client);
+      seen.push_back(e.what());
+      can_close = c.can_close;
+    };
+    client.OnDataAvailable = [&](TObject*, uint16_t) {
+      char buffer[100];
+      const int count = client.Receive(buffer, sizeof(buffer));
+      if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+      if (++calls > 1) return;
+      if (c.standard) throw std::runtime_error("data handler failed");
+      throw 42;
+    };
+    pair.served.OnSessionClosed = [&](TObject*, uint16_t) { served_closed = true; };
+    ASSERT_TRUE(pair.Connect());
+    pair.served.SendText("first");
+    ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{c.seen});
+    EXPECT_EQ(got, "first");
+    if (c.can_close) {
+      EXPECT_EQ(client.State(), wsClosed);
+      EXPECT_TRUE(PumpUntil([&] { return served_closed; }));
+    } else {
+      EXPECT_EQ(client.State(), wsConnected);
+      pair.served.SendText("second");
+      EXPECT_TRUE(PumpUntil([&] { return got == "firstsecond"; }));
+      EXPECT_EQ(seen.size(), 1u);
+    }
+  }
 }
 
 TEST(TWSocket, CloseLaterClosesFromTheMessageLoop) {

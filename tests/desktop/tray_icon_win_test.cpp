@@ -164,9 +164,10 @@ TEST(TaskTrayIcon, BalloonsGoOnlyToAShownIconOnANewShell) {
   ASSERT_TRUE(icon.ShowIcon());
   EXPECT_TRUE(icon.ShowBalloon("☆お知らせ☆", "最小化時にはここにいますよっ♪",
                                TBalloonIconType::bitInfo, 10000));
-  EXPECT_EQ(icon.BalloonTitle(), "☆お知らせ☆");
-  EXPECT_EQ(icon.BalloonTimeOut(), 10000);
-  EXPECT_TRUE(PumpUntil(BalloonOnScreen, 10000)) << "the shell shows the balloon";
+  ASSERT_TRUE(PumpUntil(BalloonOnScreen, 10000)) << "the shell shows the balloon";
+  std::string text;
+  ASSERT_TRUE(tray_shell::BalloonText(&text));
+  EXPECT_EQ(text, "最小化時にはここにいますよっ♪");
   icon.DeleteIcon();
   old_icon.DeleteIcon();
   PumpUntil([] { return !BalloonOnScreen(); }, 5000);

@@ -61,6 +61,11 @@ class Process {
   bool DropFiles(HWND target, const std::vector<std::string>& paths, DWORD timeout_ms = 60000);
   HANDLE Handle() const { return info_.hProcess; }
 
+  // The items of a menu of this process (GetMenu of its window), one line each as
+  // MenuProbeBlock describes them; empty when they cannot be read. A menu handle does not
+  // cross processes under Wine, so a probe library is loaded into the process to list them.
+  std::vector<std::string> MenuItems(HMENU menu) const;
+
   // The whole text of a rich edit control of this process, with CR LF line ends, in the ANSI
   // code page, as EM_GETTEXTEX gives it inside the process. (WM_GETTEXT does not cross
   // processes intact for an ANSI rich edit under Wine.)

@@ -370,7 +370,10 @@ TEST_F(TrayIconTest, SingleClickAfterTheDoubleClickTime) {
 TEST_F(TrayIconTest, DoubleClickGivesNoClickButASyntheticDown) {
   Make();
   for (LPARAM m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) Shell(m);
-  PumpFor(GetDoubleClickTime() * 2 + 300);
+  // The synthetic down comes from a timer; once it came, a click would come within the
+  // double-click time.
+  EXPECT_TRUE(PumpUntil([&] { return recorder_.events.size() >= 5; }, 10000));
+  PumpFor(GetDoubleClickTime() + 200);
   EXPECT_EQ(recorder_.events, (std::vector<std::string>{"down0", "up0", "dbl", "up0", "down0"}));
 }
 

@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <gtest/gtest.h>
 #include <psapi.h>
 #include <richedit.h>
 #include <shlobj.h>
@@ -171,11 +172,19 @@ HWND Process::WaitForDialog(DWORD timeout_ms, HWND except) const {
 }
 
 HWND Process::PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord,
-                               const char* class_name, const char* caption, int attempts) const {
-  for (int attempt = 0; attempt < attempts; ++attempt) {
+                               const char* class_name, const char* caption) const {
+  constexpr int kPresses = 2;
+  for (int press = 1; press <= kPresses; ++press) {
     if (PressKeys(chord) != chord.size()) return nullptr;
-    if (HWND found = WaitForWindow(class_name, caption, 3000)) return found;
+    // Generous: on a loaded machine the window can take seconds, and a second press while
+    // the first is still on its way would open it twice.
+    if (HWND found = WaitForWindow(class_name, caption, 10000)) {
+      std::printf("key chord for %s: %d press(es)\n", class_name, press);
+      ::testing::Test::RecordProperty("presses", press);
+      return found;
+    }
   }
+  std::printf("key chord for %s: nothing after %d presses\n", class_name, kPresses);
   return nullptr;
 }
 

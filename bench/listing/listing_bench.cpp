@@ -139,12 +139,19 @@ bool MeasureTree(const std::string& label, const std::filesystem::path& root,
     PathDrop drop(root_text);
     engine.WMDropFiles(drop, paths_sink, path_setting);
     std::size_t made = 0;
-    const double uncached_time = Seconds([&] {
-      for (const std::string& path : paths_sink.lines)
-        made += engine.MakeFileLine(path, setting).size();
-    });
-    std::printf("  (c) per-file Entries   %8.3f s   ratio (c)/(a) %.2f\n", uncached_time,
-                uncached_time / walk_best);
+    // Best of as many rounds as (a), after a round that warms the caches, as (a) had.
+    double uncached_best = 0;
+    for (int round = 0; round <= kRounds; ++round) {
+      const double uncached_time = Seconds([&] {
+        for (const std::string& path : paths_sink.lines)
+          made += engine.MakeFileLine(path, setting).size();
+      });
+      if (round == 1 || (round > 1 && uncached_time < uncached_best)) {
+        uncached_best = uncached_time;
+      }
+    }
+    std::printf("  (c) per-file Entries   %8.3f s   ratio (c)/(a) %.2f   (best of %d rounds)\n",
+                uncached_best, uncached_best / walk_best, kRounds);
   }
   std::fflush(stdout);
   return true;

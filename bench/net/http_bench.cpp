@@ -184,7 +184,10 @@ int main(int argc, char** argv) {
     std::printf("ratio THttpCli / Winsock 8 KiB  (speed): %.2f\n", plain8 / client);
     std::printf("ratio THttpCli / Winsock 64 KiB (speed): %.2f\n", plain64 / client);
     std::printf("ratio THttpCli / WSAAsyncSelect loop (speed): %.2f\n", async8 / client);
-    std::printf("ratio THttpCli / curl           (speed): %.2f\n", curl_seconds / client);
+    // Not like with like: curl runs natively, THttpCli under Wine (every socket call a trip
+    // to the wineserver); it says what Wine costs as much as what the client does.
+    std::printf("cross-platform ratio THttpCli under Wine / curl native Linux (speed): %.2f\n",
+                curl_seconds / client);
     std::printf("peak working set after the small document: %.1f MiB\n", peak_small);
     std::printf("peak working set after %.0f MiB with THttpCli: %.1f MiB\n", mib, peak_large);
   } catch (const std::exception& e) {

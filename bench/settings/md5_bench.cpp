@@ -1,10 +1,15 @@
-// Md5OfString's throughput against the system's md5sum over the same bytes, in one run.
-// The bytes are also written to a file that md5sum reads (from the page cache after the first
-// round); each side takes the best of several rounds, and the two digests must agree. The
-// time `cat` takes for the file is printed too, as the part of md5sum's time that is not
-// hashing.
+// Our MD5 of a file against the system's md5sum of the same file, in one run. Both sides read
+// the file (from the page cache after the first round) and hash it; md5sum's time has the
+// cost of starting it, `md5sum /dev/null`, taken off. Each of the three takes the best of the
+// same number of rounds, and the two digests must agree. Md5OfFile is Windows only, so our
+// side maps the file as it does and hashes the mapping with Md5OfString.
 //
 //   md5_bench [MiB=256] [rounds=5] [work file=md5_bench.bin]
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +17,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "settings/md5.h"
 
@@ -25,10 +31,22 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Seconds for a shell command with its output discarded; negative when it failed.
-double TimeCommand(const std::string& command) {
-  const double start = Now();
-  return std::system((command + " >/dev/null").c_str()) == 0 ? Now() - start : -1;
+// Maps the file and hashes the mapping, as Md5OfFile does on Windows.
+std::string OurMd5OfFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return "";
+  struct stat info {};
+  std::string hex;
+  if (fstat(fd, &info) == 0 && info.st_size > 0) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (view != MAP_FAILED) {
+      hex = Md5ToHex(Md5OfString(std::string_view(static_cast<const char*>(view), size)));
+      munmap(view, size);
+    }
+  }
+  close(fd);
+  return hex;
 }
 
 std::string RunMd5sum(const std::string& path) {
@@ -63,36 +81,37 @@ int main(int argc, char** argv) {
     }
   }
 
-  double ours = 1e9, theirs = 1e9, reading = 1e9;
+  buffer.clear();
+  buffer.shrink_to_fit();
+
+  double ours = 1e9, theirs = 1e9, start_cost = 1e9;
   std::string our_hex, their_hex;
   for (int round = 0; round < rounds; ++round) {
     double start = Now();
-    our_hex = Md5ToHex(Md5OfString(buffer));
+    our_hex = OurMd5OfFile(path);
     ours = std::min(ours, Now() - start);
 
     start = Now();
     their_hex = RunMd5sum(path);
     theirs = std::min(theirs, Now() - start);
 
-    const double cat = TimeCommand("cat '" + path + "'");
-    if (cat >= 0) reading = std::min(reading, cat);
+    start = Now();
+    const bool started = RunMd5sum("/dev/null") == "d41d8cd98f00b204e9800998ecf8427e";
+    if (started) start_cost = std::min(start_cost, Now() - start);
   }
   std::remove(path.c_str());
-  if (their_hex != our_hex) {
-    std::fprintf(stderr, "digests differ: ours %s, md5sum %s\n", our_hex.c_str(),
+  if (our_hex.empty() || their_hex != our_hex || start_cost > 1e8) {
+    std::fprintf(stderr, "digests differ or md5sum failed: ours %s, md5sum %s\n", our_hex.c_str(),
                  their_hex.c_str());
     return 1;
   }
 
-  const double mb = static_cast<double>(buffer.size()) / 1e6;
-  std::printf("%zu MiB, best of %d rounds, digest %s\n", mib, rounds, our_hex.c_str());
-  std::printf("Md5OfString: %8.1f MB/s (%.3f s)\n", mb / ours, ours);
-  std::printf("md5sum:      %8.1f MB/s (%.3f s, process start and file read included)\n",
-              mb / theirs, theirs);
-  std::printf("ratio (ours / md5sum): %.3f\n", theirs / ours);
-  // md5sum's time includes starting a process and reading the file from the page cache; cat
-  // of the same file bounds that share, which gives the ratio over the hashing alone.
-  std::printf("cat of the file: %.3f s; ratio over md5sum minus cat: %.3f\n", reading,
-              (theirs - reading) / ours);
+  const double mb = static_cast<double>(mib << 20) / 1e6;
+  const double their_work = theirs - start_cost;
+  std::printf("%zu MiB file, best of %d rounds each, digest %s\n", mib, rounds, our_hex.c_str());
+  std::printf("ours (map + hash):       %8.1f MB/s (%.3f s)\n", mb / ours, ours);
+  std::printf("md5sum (read + hash):    %8.1f MB/s (%.3f s = %.3f s run - %.3f s start)\n",
+              mb / their_work, their_work, theirs, start_cost);
+  std::printf("ratio (md5sum time / our time, > 1: ours faster): %.3f\n", their_work / ours);
   return 0;
 }

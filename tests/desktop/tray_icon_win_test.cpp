@@ -164,9 +164,10 @@ TEST(TaskTrayIcon, BalloonsGoOnlyToAShownIconOnANewShell) {
   ASSERT_TRUE(icon.ShowIcon());
   EXPECT_TRUE(icon.ShowBalloon("☆お知らせ☆", "最小化時にはここにいますよっ♪",
                                TBalloonIconType::bitInfo, 10000));
-  EXPECT_EQ(icon.BalloonTitle(), "☆お知らせ☆");
-  EXPECT_EQ(icon.BalloonTimeOut(), 10000);
-  EXPECT_TRUE(PumpUntil(BalloonOnScreen, 10000)) << "the shell shows the balloon";
+  ASSERT_TRUE(PumpUntil(BalloonOnScreen, 10000)) << "the shell shows the balloon";
+  std::string text;
+  ASSERT_TRUE(tray_shell::BalloonText(&text));
+  EXPECT_EQ(text, "最小化時にはここにいますよっ♪");
   icon.DeleteIcon();
   old_icon.DeleteIcon();
   PumpUntil([] { return !BalloonOnScreen(); }, 5000);
@@ -369,7 +370,10 @@ TEST_F(TrayIconTest, SingleClickAfterTheDoubleClickTime) {
 TEST_F(TrayIconTest, DoubleClickGivesNoClickButASyntheticDown) {
   Make();
   for (LPARAM m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) Shell(m);
-  PumpFor(GetDoubleClickTime() * 2 + 300);
+  // The synthetic down comes from a timer; once it came, a click would come within the
+  // double-click time.
+  EXPECT_TRUE(PumpUntil([&] { return recorder_.events.size() >= 5; }, 10000));
+  PumpFor(GetDoubleClickTime() + 200);
   EXPECT_EQ(recorder_.events, (std::vector<std::string>{"down0", "up0", "dbl", "up0", "down0"}));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/notify_icon_win.h"
@@ -173,7 +174,43 @@ bool RemoteToolText(HANDLE process, HWND tool_tip, std::wstring* text) {
   return true;
 }
 
+std::string Ansi(const std::wstring& wide) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), size, nullptr, nullptr);
+  ansi.resize(std::strlen(ansi.c_str()));
+  return ansi;
+}
+
+BOOL CALLBACK FindShownBalloon(HWND window, LPARAM param) {
+  auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof(name));
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (std::strcmp(name, TOOLTIPS_CLASSA) == 0 && process == found->first &&
+      IsWindowVisible(window) && (GetWindowLongA(window, GWL_STYLE) & TTS_BALLOON)) {
+    found->second = window;
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+bool BalloonText(std::string* text) {
+  std::pair<DWORD, HWND> found{0, nullptr};
+  GetWindowThreadProcessId(FindWindowA("Shell_TrayWnd", nullptr), &found.first);
+  EnumWindows(&FindShownBalloon, reinterpret_cast<LPARAM>(&found));
+  if (!found.second) return false;
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, found.first);
+  if (!process) return false;
+  std::wstring wide;
+  const bool read = RemoteToolText(process, found.second, &wide);
+  CloseHandle(process);
+  if (read) *text = Ansi(wide);
+  return read;
+}
 
 std::vector<std::string> IconTipTexts() {
   TipSearch search{0, {}};
@@ -185,12 +222,7 @@ std::vector<std::string> IconTipTexts() {
   if (!process) return texts;
   for (HWND tool_tip : search.tool_tips) {
     std::wstring wide;
-    if (!RemoteToolText(process, tool_tip, &wide)) continue;
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), size, nullptr, nullptr);
-    ansi.resize(std::strlen(ansi.c_str()));
-    texts.push_back(ansi);
+    if (RemoteToolText(process, tool_tip, &wide)) texts.push_back(Ansi(wide));
   }
   CloseHandle(process);
   return texts;

@@ -23,6 +23,10 @@ bool ShellKnows(HWND window);
 bool ForeignNotify(DWORD operation, HWND window);
 // A balloon tool tip of the shell on screen.
 bool BalloonOnScreen();
+// The text of the balloon the shell shows (converted as the tips are), read from the shell's
+// own memory; false when it shows none or it cannot be read. (Its title cannot be read back:
+// this Wine's tool tips leave TTM_GETTITLE unanswered.)
+bool BalloonText(std::string* text);
 // The texts of the shell's tool tips for its icons (converted from UTF-16 to the ANSI code
 // page), read from the shell's own memory: the tip of an icon as the shell took it.
 std::vector<std::string> IconTipTexts();

@@ -166,7 +166,12 @@ TEST_F(ClipboardFailureTest, AClipboardHeldByAnotherProgramIsReportedAndNothingC
     }
     EXPECT_EQ(PaneText(), kPane);
     EXPECT_EQ(e2e::AwaitClipboardText("the user's clipboard"), "the user's clipboard");
-    Sleep(300);  // an editor that was wrongly told to paste has done so by now
+    // An editor that was wrongly told to paste has done so once it handled a mark posted
+    // now, which comes after anything the program sent or posted to it.
+    if (HWND editor = FindWindowA("Hidemaru32Class", nullptr)) {
+      ASSERT_TRUE(PostMessageA(editor, WM_APP + 1, 0, 0));
+      EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FileExists(Sandbox("marked.txt")); }, 10000));
+    }
     EXPECT_FALSE(e2e::FileExists(Sandbox("pasted.txt"))) << "the old clipboard was pasted";
     EXPECT_EQ(quorvel_.WaitForDialog(200), nullptr) << "a second message";
     CloseEditor();

@@ -1,8 +1,12 @@
 #include "driver.h"
 
+#include <gtest/gtest.h>
+#include <psapi.h>
 #include <richedit.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <sstream>
 
 #include "base/win/scoped_handle_win.h"
+#include "menu_probe_win.h"
 
 namespace e2e {
 
@@ -167,11 +172,19 @@ HWND Process::WaitForDialog(DWORD timeout_ms, HWND except) const {
 }
 
 HWND Process::PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord,
-                               const char* class_name, const char* caption, int attempts) const {
-  for (int attempt = 0; attempt < attempts; ++attempt) {
+                               const char* class_name, const char* caption) const {
+  constexpr int kPresses = 2;
+  for (int press = 1; press <= kPresses; ++press) {
     if (PressKeys(chord) != chord.size()) return nullptr;
-    if (HWND found = WaitForWindow(class_name, caption, 3000)) return found;
+    // Generous: on a loaded machine the window can take seconds, and a second press while
+    // the first is still on its way would open it twice.
+    if (HWND found = WaitForWindow(class_name, caption, 10000)) {
+      std::printf("key chord for %s: %d press(es)\n", class_name, press);
+      ::testing::Test::RecordProperty("presses", press);
+      return found;
+    }
   }
+  std::printf("key chord for %s: nothing after %d presses\n", class_name, kPresses);
   return nullptr;
 }
 
@@ -245,6 +258,70 @@ std::string Process::RichEditText(HWND rich_edit) const {
   std::string text(static_cast<std::size_t>(got > 0 ? got : 0), '\0');
   if (!text.empty()) block.Read(sizeof(GETTEXTEX), text.data(), text.size());
   return text;
+}
+
+namespace {
+
+// Runs `start` with `parameter` in a new thread of `process` and returns its exit code, or
+// nullopt when it could not run or did not end within `timeout_ms`.
+std::optional<DWORD> RunRemoteThread(HANDLE process, const void* start, void* parameter,
+                                     DWORD timeout_ms = 10000) {
+  ScopedKernelObject thread(CreateRemoteThread(
+      process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(const_cast<void*>(start)),
+      parameter, 0, nullptr));
+  if (!thread || WaitForSingleObject(thread.get(), timeout_ms) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  if (!GetExitCodeThread(thread.get(), &code)) return std::nullopt;
+  return code;
+}
+
+// The base address of the module named `name` in `process`, or nullptr.
+char* RemoteModuleBase(HANDLE process, const char* name) {
+  HMODULE modules[512];
+  DWORD needed = 0;
+  if (!K32EnumProcessModules(process, modules, sizeof(modules), &needed)) return nullptr;
+  const DWORD count = std::min<DWORD>(needed / sizeof(HMODULE), 512);
+  for (DWORD i = 0; i < count; ++i) {
+    char base_name[MAX_PATH] = {};
+    K32GetModuleBaseNameA(process, modules[i], base_name, sizeof(base_name));
+    if (_stricmp(base_name, name) == 0) return reinterpret_cast<char*>(modules[i]);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> Process::MenuItems(HMENU menu) const {
+  const std::string probe = WindowsPath(QUORVEL_MENU_PROBE);
+  // The probe's own address in this process gives the offset of its entry point; the
+  // system's libraries are at the same address in every process.
+  HMODULE local = LoadLibraryA(probe.c_str());
+  if (!local) return {};
+  const auto* entry = reinterpret_cast<const char*>(GetProcAddress(local, "ListMenu"));
+  if (!entry) return {};
+  const std::ptrdiff_t offset = entry - reinterpret_cast<const char*>(local);
+  char* remote_base = RemoteModuleBase(info_.hProcess, "menu_probe.dll");
+  if (!remote_base) {
+    RemoteMemory path(info_.hProcess, probe.size() + 1);
+    if (!path.get() || !path.Write(0, probe.c_str(), probe.size() + 1)) return {};
+    const void* load = reinterpret_cast<const void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA"));
+    if (!RunRemoteThread(info_.hProcess, load, path.get())) return {};
+    remote_base = RemoteModuleBase(info_.hProcess, "menu_probe.dll");
+    if (!remote_base) return {};
+  }
+  RemoteMemory block(info_.hProcess, sizeof(MenuProbeBlock));
+  if (!block.get() || !block.Write(offsetof(MenuProbeBlock, menu), &menu, sizeof(menu))) return {};
+  if (RunRemoteThread(info_.hProcess, remote_base + offset, block.get()) != DWORD{1}) return {};
+  std::string text(sizeof(MenuProbeBlock::text), '\0');
+  if (!block.Read(offsetof(MenuProbeBlock, text), text.data(), text.size())) return {};
+  text.resize(std::strlen(text.c_str()));
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
 }
 
 bool Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -49,17 +49,25 @@ class Process {
   // The first enabled top-level dialog (#32770) of the process other than `except`.
   HWND WaitForDialog(DWORD timeout_ms, HWND except = nullptr) const;
   // Presses a key chord at the foreground window until a window of this class (and caption)
-  // appears, up to `attempts` times. Wine re-reads the keyboard's state from the X server
-  // when a window gains the X focus; when that answer comes after keys pressed just after a
-  // dialog closed, a held modifier counts as released and Alt+T arrives as a plain T.
-  HWND PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord,
-                        const char* class_name, const char* caption, int attempts = 4) const;
+  // appears, at most twice, and reports how many presses it took (printed, and recorded as
+  // the test's "presses" property); nullptr when the second press brought nothing either.
+  // One retry is allowed because Wine re-reads the keyboard's state from the X server when a
+  // window gains the X focus; when that answer comes after keys pressed just after a dialog
+  // closed, a held modifier counts as released and Alt+T arrives as a plain T. A program that
+  // ignores the chord twice is at fault.
+  HWND PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord, const char* class_name,
+                        const char* caption) const;
 
   // Delivers a real WM_DROPFILES to `target`: the DROPFILES block (ANSI paths) is written
   // into the process's own memory, since a drop handle does not cross processes. Returns
   // once the window has handled the drop (or after `timeout_ms`).
   bool DropFiles(HWND target, const std::vector<std::string>& paths, DWORD timeout_ms = 60000);
   HANDLE Handle() const { return info_.hProcess; }
+
+  // The items of a menu of this process (GetMenu of its window), one line each as
+  // MenuProbeBlock describes them; empty when they cannot be read. A menu handle does not
+  // cross processes under Wine, so a probe library is loaded into the process to list them.
+  std::vector<std::string> MenuItems(HMENU menu) const;
 
   // The whole text of a rich edit control of this process, with CR LF line ends, in the ANSI
   // code page, as EM_GETTEXTEX gives it inside the process. (WM_GETTEXT does not cross

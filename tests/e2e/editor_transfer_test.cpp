@@ -1,11 +1,31 @@
 // Handing the pane to an external editor, with a small editor of ours playing Hidemaru and
 // EmEditor: it pastes the clipboard into "pasted.txt" beside itself.
+// clang-format off
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
+
 #include <string>
 #include <vector>
 
 #include "main_window_fixture.h"
 
 namespace {
+
+// Whether a process of this executable name runs.
+bool ProcessRunning(const char* exe_name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  bool found = false;
+  for (BOOL more = Process32First(snapshot, &entry); more && !found;
+       more = Process32Next(snapshot, &entry)) {
+    found = _stricmp(entry.szExeFile, exe_name) == 0;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
 
 struct Editor {
   const char* exe_name;
@@ -74,8 +94,10 @@ TEST_F(EditorTransferTest, TheWholePaneArrivesInTheStartedEditor) {
 
 TEST_F(EditorTransferTest, HiddenWithoutTheUnlockWhateverTheEditorFlagSays) {
   StartWithEditor(kHidemaru, false, true);
+  // The command starts the editor, if it does, before it returns: no wait is needed to see
+  // that it did not.
   Command(kEditExHidemaru);
-  Sleep(500);
+  EXPECT_FALSE(ProcessRunning("Hidemaru.exe"));
   EXPECT_EQ(FindWindowA("Hidemaru32Class", nullptr), nullptr);
   EXPECT_EQ(quorvel_.WaitForDialog(300), nullptr);
   EXPECT_FALSE(e2e::FileExists(Sandbox("pasted.txt")));

@@ -93,22 +93,77 @@ TEST_F(CommandsTest, StatusBarAndTopmostToggleTheRealWindow) {
   EXPECT_FALSE(Topmost());
 }
 
+// The menu bar as the program built it, read through its handle, for each way the settings
+// show the editors' items: captions with their shortcuts, and separators only between groups.
 TEST_F(CommandsTest, MenusOpenWithTheirJapaneseCaptions) {
-  StartWithLines(
-      [](ZProSetting& s) {
-        s.StatusBar = true;
-        s.ExPassword = true;
-        s.IsHidemaru = true;  // the Hidemaru item shows, the EmEditor one does not
-      },
-      true);
-  // Alt+E opens the edit menu; its first item is highlighted and its hint shown below.
-  e2e::Deliver(main_, WM_SYSCOMMAND, SC_KEYMENU, 'e');
-  Sleep(300);
-  HWND menu = FindWindowA("#32768", nullptr);  // the class of an open popup menu
-  EXPECT_NE(menu, nullptr);
-  Screenshot("main_window_edit_menu");
-  e2e::Deliver(main_, WM_CANCELMODE, 0, 0);
-  e2e::Sync(main_);
+  const Lines file = {"ファイル(&F)", "  名前をつけて保存(&S)...\tCtrl+S", "  -",
+                      "  アプリケーションを終了(&X)\tAlt+F4"};
+  const Lines edit = {"編集(&E)",
+                      "  全て選択(&A)\tCtrl+A",
+                      "  コピー(&C)\tCtrl+C",
+                      "  貼り付け(&P)\tCtrl+V",
+                      "  -",
+                      "  検索(&F)...\tCtrl+F",
+                      "  -",
+                      "  内容クリア(&N)\tCtrl+N",
+                      "  編集モード(&M)\tCtrl+E"};
+  const Lines rest = {"表示(&V)",
+                      "  常に最全面に表示(&T)\tCtrl+T",
+                      "  ステータスバーを表示(&S)\tCtrl+U",
+                      "ツール(&T)",
+                      "  プログラム設定(&O)...\tCtrl+O",
+                      "  -",
+                      "  スタートアップに登録(&M)",
+                      "  スタートアップから削除(&D)",
+                      "  スタートメニューに登録(&M)",
+                      "  スタートメニューから削除(&D)",
+                      "  デスクトップに登録(&M)",
+                      "  デスクトップから削除(&D)",
+                      "ヘルプ(&H)",
+                      "  オンラインアップデート　β(&O)...",
+                      "  -",
+                      "  ばーじょん情報(&V)...\tCtrl+L"};
+  const std::string hidemaru = "  秀丸へ転送(&H)\tCtrl+H";
+  const std::string emeditor = "  EmEditorへ転送(&E)\tCtrl+M";
+  struct Case {
+    const char* name;
+    bool unlocked;  // EX_PASSWORD=1: the editors' settings count
+    bool is_hidemaru;
+    bool is_emeditor;
+    Lines editors;  // the edit menu's last group
+  };
+  const Case cases[] = {
+      {"locked", false, true, true, {}},
+      {"unlocked, no editor", true, false, false, {}},
+      {"Hidemaru", true, true, false, {"  -", hidemaru}},
+      {"EmEditor", true, false, true, {"  -", emeditor}},
+      {"both", true, true, true, {"  -", hidemaru, emeditor}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(
+        [&](ZProSetting& s) {
+          s.StatusBar = true;
+          s.ExPassword = c.unlocked;
+          s.IsHidemaru = c.is_hidemaru;
+          s.IsEmEditor = c.is_emeditor;
+        },
+        c.unlocked);
+    Lines expected = file;
+    expected.insert(expected.end(), edit.begin(), edit.end());
+    expected.insert(expected.end(), c.editors.begin(), c.editors.end());
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(quorvel_.MenuItems(GetMenu(main_)), expected);
+    if (c.is_hidemaru && c.unlocked && !c.is_emeditor) {
+      // Alt+E opens the edit menu; its first item is highlighted and its hint shown below.
+      e2e::Deliver(main_, WM_SYSCOMMAND, SC_KEYMENU, 'e');
+      EXPECT_TRUE(quorvel_.WaitForWindow("#32768", nullptr, 10000));  // an open popup menu
+      Screenshot("main_window_edit_menu");
+      e2e::Deliver(main_, WM_CANCELMODE, 0, 0);
+      e2e::Sync(main_);
+    }
+    CloseAndWait();
+  }
 }
 
 // The shortcuts as a keyboard gives them, each pressed with the main window in front: the

@@ -156,10 +156,15 @@ class PaneTest : public MainWindowTest {
                                   "能力一覧.h\th\t", "abc.txt\ttxt\t"}));
     ASSERT_TRUE(e2e::BringToFront(main_));
   }
-  void Settle() {
-    e2e::Sync(main_);
-    Sleep(200);
-    e2e::Sync(main_);
+  // Keys reach the pane through the system's input queue, later than the call that pressed
+  // them: the checks wait for the state the keys should make (and then say what there is).
+  void ExpectPaneText(const std::string& expected) {
+    e2e::WaitUntil([&] { return PaneText() == expected; }, 10000);
+    EXPECT_EQ(PaneText(), expected);
+  }
+  void ExpectSelection(std::pair<int, int> expected) {
+    e2e::WaitUntil([&] { return Selection() == expected; }, 10000);
+    EXPECT_EQ(Selection(), expected);
   }
 };
 
@@ -214,8 +219,7 @@ TEST_F(PaneTest, ContextMenuFromTheMouseAndFromTheKeyboard) {
   Screenshot("pane_context_menu");
   Tap('A');
   EXPECT_TRUE(e2e::WaitUntil([] { return OpenMenu() == nullptr; }, 5000));
-  Settle();
-  EXPECT_EQ(Selection(), all);
+  ExpectSelection(all);
 
   // Shift+F10 opens it below the caret, here the start of the third line; Escape closes it.
   SendMessageA(Pane(), EM_SETSEL, 21, 21);
@@ -239,30 +243,25 @@ TEST_F(PaneTest, RealKeysEditCutAndUndoInEditMode) {
   Tap('Q');
   Tap(VK_RETURN);
   Tap('W');
-  Settle();
-  EXPECT_EQ(PaneText(), filled + "q\r\nw");
+  ExpectPaneText(filled + "q\r\nw");
   Tap(VK_BACK);
-  Settle();
-  EXPECT_EQ(PaneText(), filled + "q\r\n");
+  ExpectPaneText(filled + "q\r\n");
   // Ctrl+Home, Shift+End selects the first line; Ctrl+X cuts it to the clipboard.
   WithControl(VK_HOME);
   WithShift(VK_END);
   WithControl('X');
-  Settle();
   EXPECT_EQ(e2e::AwaitClipboardText("表示.txt\ttxt\t"), "表示.txt\ttxt\t");
+  e2e::WaitUntil([&] { return PaneLines().front().empty(); }, 10000);
   EXPECT_EQ(PaneLines().front(), "");
   // Ctrl+Z brings the line back; the typing before it goes with the next Ctrl+Z.
   WithControl('Z');
-  Settle();
-  EXPECT_EQ(PaneText(), filled + "q\r\n");
-  EXPECT_EQ(Selection(), std::make_pair(0, 11));
+  ExpectPaneText(filled + "q\r\n");
+  ExpectSelection(std::make_pair(0, 11));
   WithControl('Z');
   WithControl('Z');
-  Settle();
-  EXPECT_EQ(PaneText(), filled);
+  ExpectPaneText(filled);
   WithControl('Y');
-  Settle();
-  EXPECT_EQ(PaneText(), filled + "q\r\nw");
+  ExpectPaneText(filled + "q\r\nw");
 
   // Filled, edited, copied and cut: no rich edit library was ever loaded for the pane.
   const std::vector<std::string> modules = LoadedModules(quorvel_.Handle());
@@ -279,15 +278,17 @@ TEST_F(PaneTest, RealKeysMoveButDoNotEditInViewMode) {
   Tap(VK_DOWN);
   Tap(VK_RIGHT);
   Tap(VK_RIGHT);
-  Settle();
   // Line 2 starts at 12; ソ and ー are one character each.
-  EXPECT_EQ(Selection(), std::make_pair(14, 14));
+  ExpectSelection(std::make_pair(14, 14));
   Tap('Q');
   Tap(VK_DELETE);
   Tap(VK_BACK);
   WithControl('X');
   WithControl('Z');
-  Settle();
+  // Home, pressed last, moves the caret to the line's start once the keys before it were
+  // handled: only then does an unchanged text prove they changed nothing.
+  Tap(VK_HOME);
+  ExpectSelection(std::make_pair(12, 12));
   EXPECT_EQ(PaneText(), filled);
 }
 

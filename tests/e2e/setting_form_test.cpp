@@ -156,11 +156,11 @@ TEST_F(SettingFormTest, OpensModalCentredOverTheMainWindowWithItsFrameAndLayout)
   {
     const COLORREF icon_colour = ProgramIconColour();
     ASSERT_NE(icon_colour, CLR_INVALID);
-    e2e::Sync(dialog_);
-    Sleep(300);  // painted
     POINT client_origin{0, 0};
     ClientToScreen(dialog_, &client_origin);
     const RECT caption_start{dialog.left, dialog.top, client_origin.x + 24, client_origin.y};
+    // Painted a moment after the dialog shows: wait for the icon, then say what is there.
+    e2e::WaitUntil([&] { return ScreenPixelsOf(caption_start, icon_colour) >= 40; }, 10000);
     EXPECT_GE(ScreenPixelsOf(caption_start, icon_colour), 40);
   }
 

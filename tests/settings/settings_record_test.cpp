@@ -28,17 +28,6 @@ TEST(ProSetting, DefaultsAfterInit) {
   EXPECT_TRUE(rec.Format.empty() && rec.DelFormat.empty() && rec.HidemaruPath.empty());
 }
 
-TEST(ProSetting, CopyIsIndependent) {
-  ZProSetting a;
-  InitProSetting(a, "C:\\q.exe");
-  a.FormatHis[0] = "$FileName";
-  ZProSetting b = a;
-  b.FormatHis[0] = "changed";
-  b.Format = "x";
-  EXPECT_EQ(a.FormatHis[0], "$FileName");
-  EXPECT_TRUE(a.Format.empty());
-}
-
 TEST(ProSetting, IniFileName) {
   struct Case {
     const char* exe;

@@ -84,7 +84,8 @@ std::vector<DWORD> ScreenPixels(HWND window) {
   return pixels;
 }
 
-// Paints the window and its controls now, so a screenshot shows what the user sees.
+// Paints the window and its controls now, so a screenshot shows what the user sees (the pause
+// is for the picture only: no check follows it).
 void ShowSettled(HWND dialog) {
   RedrawWindow(dialog, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -445,11 +446,16 @@ TEST_F(UpdateWindowTest, TheFindComputerAnimationIsLoaded) {
     // whole frame, which is a picture, not an empty box. (Wine's animation has two equal
     // frames, so whether it plays cannot be seen here.)
     SetWindowPos(animation, nullptr, 0, 0, 100, 64, SWP_NOMOVE | SWP_NOZORDER);
-    ShowSettled(dialog);
-    const std::vector<DWORD> pixels = ScreenPixels(animation);
-    ASSERT_FALSE(pixels.empty());
-    EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels.front()),
-              static_cast<std::ptrdiff_t>(pixels.size()));
+    RedrawWindow(dialog, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // The screen shows the picture once the control has painted it, on the dialog's thread.
+    auto one_colour = [&] {
+      const std::vector<DWORD> pixels = ScreenPixels(animation);
+      return pixels.empty() || std::count(pixels.begin(), pixels.end(), pixels.front()) ==
+                                   static_cast<std::ptrdiff_t>(pixels.size());
+    };
+    e2e::WaitUntil([&] { return !one_colour(); }, 10000);
+    EXPECT_FALSE(one_colour()) << "the enlarged animation shows an empty box";
   });
 }
 

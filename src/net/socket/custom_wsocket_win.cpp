@@ -120,8 +120,6 @@ bool TCustomWSocket::DispatchWindowMessage(UINT msg, WPARAM wparam, LPARAM lpara
     case WM_READ_RECHECK:
       HandleReadRecheck(wparam, lparam);
       return true;
-    case WM_TRIGGER_EXCEPTION:
-      throw ESocketException("Test exception in WSocket");
     default:
       return false;
   }

@@ -72,7 +72,6 @@ constexpr UINT WM_ASYNCGETHOSTBYNAME = WM_USER + 2;       // 1026: name-to-addre
 constexpr UINT WM_ASYNCGETHOSTBYADDR = WM_USER + 3;       // 1027: address-to-name lookup done
 constexpr UINT WM_CLOSE_DELAYED = WM_USER + 4;            // 1028: CloseLater
 constexpr UINT WM_WSOCKET_RELEASE = WM_USER + 5;          // 1029: ReleaseLater
-constexpr UINT WM_TRIGGER_EXCEPTION = WM_USER + 6;        // 1030: raises a test exception
 constexpr UINT WM_READ_RECHECK = WM_USER + 7;             // 1031: after read events passed over
 constexpr UINT WM_TRIGGER_DATA_AVAILABLE = WM_USER + 20;  // 1044: line layer re-delivery
 

@@ -73,10 +73,10 @@ class NtlmCrossCheck : public ::testing::Test {
   static void SetUpTestSuite() { reference_ = new Reference(LoadReference()); }
   static void TearDownTestSuite() { delete reference_; }
   void SetUp() override {
-    if (std::getenv("QUORVEL_NTLM_REFERENCE") == nullptr) {
-      GTEST_SKIP() << "QUORVEL_NTLM_REFERENCE not set (CTest sets it)";
-    }
-    // A missing or empty file is a failure, not a pass over nothing.
+    // Without the reference nothing is compared, and that is a failure, not a pass over
+    // nothing (nor a skip that a run counts as passed): CTest writes the file and names it.
+    ASSERT_NE(std::getenv("QUORVEL_NTLM_REFERENCE"), nullptr)
+        << "QUORVEL_NTLM_REFERENCE not set: run the test through CTest";
     ASSERT_GE(reference_->challenges.size(), 4u);
     ASSERT_GE(reference_->passwords.size(), 40u);
   }

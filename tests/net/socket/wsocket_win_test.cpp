@@ -74,14 +74,38 @@ void Aim(TWSocket& socket, const std::string& port) {
   socket.SetPort(port);
 }
 
-// Connects `socket` to the echo peer and lets the first write event of the connection pass, so
-// that the test's OnDataSent counts only its own sends.
+// The write event a new connection gets (one OnDataSent, passed on to the handler set when
+// this is made), awaited so that what the test sets next counts only its own sends. Made
+// before the connection: the event can come in the same pass of the loop as the connect.
+class FirstWriteEvent {
+ public:
+  explicit FirstWriteEvent(TWSocket& socket) : socket_(socket), handler_(socket.OnDataSent) {
+    socket.OnDataSent = [this](TObject* sender, uint16_t error) {
+      passed_ = true;
+      if (handler_) handler_(sender, error);
+    };
+  }
+  ~FirstWriteEvent() { socket_.OnDataSent = handler_; }
+  FirstWriteEvent(const FirstWriteEvent&) = delete;
+  FirstWriteEvent& operator=(const FirstWriteEvent&) = delete;
+  bool Wait() {
+    const bool came = PumpUntil([&] { return passed_; });
+    socket_.OnDataSent = handler_;
+    return came;
+  }
+
+ private:
+  TWSocket& socket_;
+  TDataSent handler_;
+  bool passed_ = false;
+};
+
+// Connects `socket` to the echo peer and lets the first write event of the connection pass.
 bool ConnectToEcho(TWSocket& socket) {
+  FirstWriteEvent first_write(socket);
   Aim(socket, EchoPort());
   socket.Connect();
-  if (!PumpUntil([&] { return socket.State() == wsConnected; })) return false;
-  PumpFor(100);
-  return true;
+  return PumpUntil([&] { return socket.State() == wsConnected; }) && first_write.Wait();
 }
 
 // A listening socket on a port of the system's choice, and the connection it accepted.
@@ -102,18 +126,21 @@ struct ServedPair {
     return PumpUntil(
         [&] { return client.State() == wsConnected && served.State() == wsConnected; });
   }
-  // Sends `payload` while the client is paused, so that more than the client takes ahead at
-  // once waits in the system when it resumes. How much the system holds depends on its limits
-  // (net.core.rmem_max): where it holds less, the tests still check every byte, over a
-  // shorter path.
-  void SendWhilePaused(const std::string& payload) {
+  // Sends `payload` while the client is paused and waits until all of it waits in the
+  // system, far more than the client takes ahead at once (kReceiveAhead), so that the passes
+  // after Resume are the same on every run. False when the system holds less: the test's
+  // fixture raises net.core.rmem_max, which a default kernel keeps at 208 KiB (the client
+  // then holds some 390,000 bytes).
+  bool SendWhilePaused(const std::string& payload) {
     const int room = 1 << 20;
     ws::setsockopt(client.HSocket(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&room),
                    sizeof(room));
     client.Pause();
     served.SendText(payload);
-    PumpUntil([&] { return client.RcvdCount() > 300000; }, 3000);
+    const auto size = static_cast<int32_t>(payload.size());
+    const bool held = PumpUntil([&] { return client.RcvdCount() == size; });
     client.Resume();
+    return held;
   }
 };
 
@@ -135,7 +162,8 @@ TEST(TWSocket, ClientEventOrderWithEchoPeer) {
   log.in_send = true;
   EXPECT_EQ(socket.SendText("hello, peer"), 11);
   log.in_send = false;
-  ASSERT_TRUE(PumpUntil([&] { return log.received.size() >= 11; }));
+  auto sent_count = [&] { return std::count(log.lines.begin(), log.lines.end(), "sent 0"); };
+  ASSERT_TRUE(PumpUntil([&] { return log.received.size() >= 11 && sent_count() >= 2; }));
   EXPECT_EQ(log.received, "hello, peer");
   EXPECT_FALSE(log.data_sent_inside_send);
 
@@ -198,8 +226,8 @@ TEST(TWSocket, SendFromOnSendDataDoesNotRepeatBytesAlreadySent) {
   socket.Connect();
   ASSERT_TRUE(PumpUntil([&] { return socket.State() == wsConnected; }));
   socket.SendText("A");
-  ASSERT_TRUE(PumpUntil([&] { return log.received.size() >= 2; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return log.received.size() >= 2 && reported.size() >= 2; }));
+  PumpFor(100);  // nothing more comes
   EXPECT_EQ(log.received, "AB");
   EXPECT_EQ(reported, (std::vector<int32_t>{1, 1}));
 }
@@ -214,11 +242,12 @@ TEST(TWSocket, SendingFromOnDataSentGetsOneCallPerSendAndLetsOtherMessagesIn) {
   TWSocket other;
   Aim(socket, EchoPort());
   Aim(other, EchoPort());
+  FirstWriteEvent first_write(socket);
   socket.Connect();
   other.Connect();
   ASSERT_TRUE(
       PumpUntil([&] { return socket.State() == wsConnected && other.State() == wsConnected; }));
-  PumpFor(100);  // the write event of the new connection
+  ASSERT_TRUE(first_write.Wait());
 
   constexpr int kSends = 50;
   const std::string piece(100, 'k');
@@ -239,8 +268,9 @@ TEST(TWSocket, SendingFromOnDataSentGetsOneCallPerSendAndLetsOtherMessagesIn) {
   };
   ++sends;
   socket.SendText(piece);
-  ASSERT_TRUE(PumpUntil([&] { return log.received.size() == kSends * piece.size(); }));
-  PumpFor(200);
+  ASSERT_TRUE(
+      PumpUntil([&] { return log.received.size() == kSends * piece.size() && calls >= kSends; }));
+  PumpFor(200);  // nothing more comes
   EXPECT_EQ(calls, kSends);
   EXPECT_EQ(other.State(), wsClosed);
   EXPECT_GT(calls_when_other_closed, 3);
@@ -282,8 +312,9 @@ TEST(TWSocket, EachSendInOnDataSentOwesOneCallAndAWaitInsideGetsIt) {
 TEST(TWSocket, OnDataSentOwedToAClosedConnectionIsDropped) {
   ServedPair pair;
   TWSocket& socket = pair.client;
+  FirstWriteEvent first_write(socket);
   ASSERT_TRUE(pair.Connect());
-  PumpFor(100);
+  ASSERT_TRUE(first_write.Wait());
   int calls = 0;
   int calls_not_connected = 0;
   socket.OnDataSent = [&](TObject*, uint16_t) {
@@ -611,7 +642,8 @@ TEST(TWSocket, BytesTakenAheadSurvivePausesAndComeInOrder) {
   };
   ASSERT_TRUE(pair.Connect());
   const std::string payload = Pattern(700000, 3);
-  pair.SendWhilePaused(payload);
+  ASSERT_TRUE(pair.SendWhilePaused(payload))
+      << "the system held " << pair.client.RcvdCount() << " bytes of " << payload.size();
   ASSERT_TRUE(PumpUntil(
       [&] {
         if (paused) {
@@ -648,8 +680,8 @@ TEST(TWSocket, AHandlerThatStopsReadingIsCalledAgainWhenNewBytesCome) {
   ASSERT_TRUE(pair.Connect());
   const std::string first = Pattern(10000, 5);
   pair.served.SendText(first);
-  ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return calls > 0 && pair.client.RcvdCount() == 9000; }));
+  PumpFor(300);  // no more calls for the bytes left where they are
   EXPECT_LE(calls, 3);
   EXPECT_EQ(got.size(), 1000u);
   EXPECT_EQ(pair.client.RcvdCount(), 9000);
@@ -675,7 +707,8 @@ TEST(TWSocket, AHandlerThatSkipsACallStillGetsEverything) {
   };
   ASSERT_TRUE(pair.Connect());
   const std::string payload = Pattern(700000, 7);
-  pair.SendWhilePaused(payload);
+  ASSERT_TRUE(pair.SendWhilePaused(payload))
+      << "the system held " << pair.client.RcvdCount() << " bytes of " << payload.size();
   ASSERT_TRUE(PumpUntil([&] { return got.size() >= payload.size(); }));
   EXPECT_TRUE(got == payload);
 }
@@ -722,8 +755,7 @@ TEST(TWSocket, BytesLeftByAReceiveOutsideTheLoopCallTheHandler) {
   ASSERT_TRUE(pair.Connect());
   const std::string payload = Pattern(10000, 13);
   pair.served.SendText(payload);
-  ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return calls > 0 && pair.client.RcvdCount() == 10000; }));
   char head[100];
   ASSERT_EQ(pair.client.Receive(head, sizeof(head)), 100);
   got.assign(head, sizeof(head));
@@ -753,7 +785,8 @@ TEST(TWSocket, ReconnectingFromTheDrainAtThePeersCloseKeepsTheNewConnection) {
   client.Pause();
   pair.served.SendText("bye");
   pair.served.Close();
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return client.RcvdCount() == 3; }));
+  PumpFor(100);     // the close follows the bytes
   client.Resume();  // the bytes and the close come together
   ASSERT_TRUE(PumpUntil([&] { return reconnected && client.State() == wsConnected; }));
   PumpFor(200);
@@ -785,8 +818,8 @@ TEST(TWSocket, BytesTakenAheadGoWithTheirConnection) {
   got.clear();
   ASSERT_TRUE(pair.Connect());
   pair.served.SendText("new");
-  ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return got.size() >= 3; }));
+  PumpFor(100);  // nothing more comes
   EXPECT_EQ(got, "new");
 }
 
@@ -981,11 +1014,61 @@ TEST(TWSocket, ExceptionInAHandlerGoesToTheBackgroundHandler) {
   ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
   EXPECT_EQ(seen, "boom");
   EXPECT_EQ(socket.State(), wsClosed);  // aborted
+}
 
-  seen.clear();
-  PostMessageA(socket.Handle(), WM_TRIGGER_EXCEPTION, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
-  EXPECT_EQ(seen, "Test exception in WSocket");
+// A data handler that fails, with a standard exception or with anything else: the background
+// handler gets it once, from the receive loop or from the window procedure, and decides. Kept,
+// the socket goes on delivering; let go, it is aborted and the peer sees the close.
+TEST(TWSocket, ExceptionInTheDataHandlerGoesToTheBackgroundHandler) {
+  struct Case {
+    bool standard;
+    bool can_close;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {true, false, "data handler failed"},
+      {true, true, "data handler failed"},
+      {false, false, "Unknown exception in an event handler"},
+      {false, true, "Unknown exception in an event handler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.standard ? "standard" : "other") +
+                 (c.can_close ? ", closed" : ", kept"));
+    ServedPair pair;
+    TWSocket& client = pair.client;
+    std::vector<std::string> seen;
+    std::string got;
+    int calls = 0;
+    bool served_closed = false;
+    client.OnBgException = [&](TObject* sender, const std::exception& e, bool& can_close) {
+      EXPECT_EQ(sender, &client);
+      seen.push_back(e.what());
+      can_close = c.can_close;
+    };
+    client.OnDataAvailable = [&](TObject*, uint16_t) {
+      char buffer[100];
+      const int count = client.Receive(buffer, sizeof(buffer));
+      if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
+      if (++calls > 1) return;
+      if (c.standard) throw std::runtime_error("data handler failed");
+      throw 42;
+    };
+    pair.served.OnSessionClosed = [&](TObject*, uint16_t) { served_closed = true; };
+    ASSERT_TRUE(pair.Connect());
+    pair.served.SendText("first");
+    ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{c.seen});
+    EXPECT_EQ(got, "first");
+    if (c.can_close) {
+      EXPECT_EQ(client.State(), wsClosed);
+      EXPECT_TRUE(PumpUntil([&] { return served_closed; }));
+    } else {
+      EXPECT_EQ(client.State(), wsConnected);
+      pair.served.SendText("second");
+      EXPECT_TRUE(PumpUntil([&] { return got == "firstsecond"; }));
+      EXPECT_EQ(seen.size(), 1u);
+    }
+  }
 }
 
 TEST(TWSocket, CloseLaterClosesFromTheMessageLoop) {

@@ -5,6 +5,7 @@ Usage: raw_server.py PORT. Every answer is written as raw bytes; most close the 
 after it. /echo answers with the request header it received, so tests can read what the
 client sent.
 """
+import select
 import socketserver
 import sys
 import time
@@ -131,7 +132,10 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.write(answer(method, path, header, body))
             self.wfile.flush()
             if path == "/kept":
-                time.sleep(0.5)  # the client's next request arrives, then the close
+                # The close comes once the client's next request has arrived, unread, however
+                # long that takes: the client must send it on this connection and then go on
+                # a new one.
+                select.select([self.connection], [], [], 30)
             if path == "/head500" and method == "HEAD":
                 time.sleep(2)  # the connection stays open: the client must not wait for a body
         except (OSError, ValueError):

@@ -1,10 +1,11 @@
 #include "app/main_form_win.h"
 
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <stdexcept>
 
+#include "app/listing_run_watch_win.h"
 #include "app/window_bounds_win.h"
 #include "base/win/module_path_win.h"
 #include "listing/shell_drop_win.h"
@@ -31,10 +32,9 @@ void TZRKMainForm::Create() {
   if (!RegisterClassExA(&wc)) throw std::runtime_error("RegisterClassEx failed");
 
   // WS_EX_COMPOSITED: the window and its children draw double-buffered.
-  handle_ = CreateWindowExA(WS_EX_COMPOSITED, kClassName, kCaption,
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kDesignLeft, kDesignTop,
-                            kDesignWidth, kDesignHeight, nullptr, nullptr,
-                            application_.Instance(), this);
+  handle_ = CreateWindowExA(
+      WS_EX_COMPOSITED, kClassName, kCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kDesignLeft,
+      kDesignTop, kDesignWidth, kDesignHeight, nullptr, nullptr, application_.Instance(), this);
   if (!handle_) throw std::runtime_error("CreateWindowEx failed");
   application_.SetMainWindow(handle_);
 }
@@ -46,8 +46,7 @@ void TZRKMainForm::StartUp() {
   StartTipTimer();
 }
 
-LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* form = reinterpret_cast<TZRKMainForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (message == WM_NCCREATE) {
     form = static_cast<TZRKMainForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
@@ -65,26 +64,52 @@ LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam
 }
 
 LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kListingRunStateMessage) return run_watch_ ? 1 : 0;
+  if (run_watch_ && DuringListingRun(message, wparam, lparam)) return 0;
   if (message == ZRKFindDialog.Message()) {
     ZRKFindDialog.HandleMessage(lparam);
     return 0;
   }
   switch (message) {
-    case WM_CREATE: FormCreate(); return 0;
-    case WM_CLOSE: if (FormClose()) DestroyWindow(handle_); return 0;
-    case WM_DESTROY: FormDestroy(); return 0;
-    case WM_NCDESTROY: SetWindowLongPtrA(handle_, GWLP_USERDATA, 0); handle_ = nullptr; return 0;
-    case WM_SIZE: LayoutChildren(); application_.MainWindowSized(wparam); return 0;
-    case WM_TIMER: if (wparam == kTipTimerId) ZRKMainTipTimerTimer(); return 0;
-    case WM_SETFOCUS: SetFocus(ZRKRitchEdit.Handle()); return 0;
-    case WM_COMMAND: if (lparam == 0) ExecuteCommand(LOWORD(wparam)); return 0;
-    case WM_INITMENUPOPUP: UpdateMenuItems(reinterpret_cast<HMENU>(wparam)); return 0;
-    case WM_MENUSELECT: ShowMenuHint(LOWORD(wparam), HIWORD(wparam)); return 0;
+    case WM_CREATE:
+      FormCreate();
+      return 0;
+    case WM_CLOSE:
+      if (FormClose()) DestroyWindow(handle_);
+      return 0;
+    case WM_DESTROY:
+      FormDestroy();
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+      handle_ = nullptr;
+      return 0;
+    case WM_SIZE:
+      LayoutChildren();
+      application_.MainWindowSized(wparam);
+      return 0;
+    case WM_TIMER:
+      if (wparam == kTipTimerId) ZRKMainTipTimerTimer();
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(ZRKRitchEdit.Handle());
+      return 0;
+    case WM_COMMAND:
+      if (lparam == 0) ExecuteCommand(LOWORD(wparam));
+      return 0;
+    case WM_INITMENUPOPUP:
+      UpdateMenuItems(reinterpret_cast<HMENU>(wparam));
+      return 0;
+    case WM_MENUSELECT:
+      ShowMenuHint(LOWORD(wparam), HIWORD(wparam));
+      return 0;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wparam) != ZRKRitchEdit.Handle()) break;
       ShowPaneMenu(lparam);
       return 0;
-    case WM_DROPFILES: WMDropFiles(reinterpret_cast<HDROP>(wparam)); return 0;
+    case WM_DROPFILES:
+      WMDropFiles(reinterpret_cast<HDROP>(wparam));
+      return 0;
   }
   return DefWindowProcA(handle_, message, wparam, lparam);
 }
@@ -95,9 +120,9 @@ void TZRKMainForm::FormCreate() {
   DragAcceptFiles(handle_, TRUE);
 
   ZRKRitchEdit.Create(handle_, kPaneId);
-  status_bar_ = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                                handle_, reinterpret_cast<HMENU>(kStatusBarId),
-                                application_.Instance(), nullptr);
+  status_bar_ =
+      CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | SBARS_SIZEGRIP, 0, 0, 0, 0, handle_,
+                      reinterpret_cast<HMENU>(kStatusBarId), application_.Instance(), nullptr);
   SendMessageA(status_bar_, SB_SIMPLE, TRUE, 0);  // no panels: one line of hint text
   BuildAccelerators();
   ZRKFindDialog.OnFind = [this](TFindDialog& dialog) { ZRKFindDialogFind(dialog); };
@@ -247,12 +272,39 @@ void TZRKMainForm::WMDropFiles(HDROP drop) {
   ShellDropSource source(drop);
   ListingEngine engine(listing_platform_);
   ClipboardCheckedSink sink(ZRKRitchEdit, handle_);
+  TListingRunWatch watch(TMessageLoop::Current(),
+                         [this](const std::string& text) { ShowStatusText(text); });
+  run_watch_ = &watch;
+  ListingRunResult result;
   try {
-    engine.WMDropFiles(source, sink, ProSetting);
+    result = engine.WMDropFiles(source, sink, ProSetting, &watch);
   } catch (...) {
+    run_watch_ = nullptr;
     ZRKRitchEdit.Flush();  // the lines made before the error stay in the pane
     throw;
   }
+  run_watch_ = nullptr;
   ZRKRitchEdit.Flush();
+  watch.Finish(result);
   if (sink.CopyFailed()) ReportClipboardFailure();
+}
+
+bool TZRKMainForm::DuringListingRun(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+      run_watch_->RequestStop();
+      return true;
+    case WM_DROPFILES:
+    case WM_COMMAND:
+      // A second drop, or a command sent from outside, must not run inside this run.
+      run_watch_->Hold(handle_, message, wparam, lparam);
+      return true;
+  }
+  return false;
+}
+
+void TZRKMainForm::ShowStatusText(const std::string& text) {
+  // Both parts, as for the menu hints: the bar's window text is what it shows.
+  SendMessageA(status_bar_, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(status_bar_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }

@@ -3,12 +3,14 @@
 #include <richedit.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "app/main_form_win.h"
 #include "base/win/scoped_handle_win.h"
 
 namespace e2e {
@@ -146,8 +148,7 @@ HWND Process::FindWindowOf(const char* class_name, const char* caption) const {
   return ctx.found;
 }
 
-HWND Process::WaitForWindow(const char* class_name, const char* caption,
-                            DWORD timeout_ms) const {
+HWND Process::WaitForWindow(const char* class_name, const char* caption, DWORD timeout_ms) const {
   HWND found = nullptr;
   WaitUntil([&] { return (found = FindWindowOf(class_name, caption)) != nullptr; }, timeout_ms);
   return found;
@@ -194,7 +195,18 @@ bool Process::DropFiles(HWND target, const std::vector<std::string>& paths, DWOR
   // The program's DragFinish cannot free this block (it is no heap block); it is left to
   // the process's end. Sent, not posted, so that Sync waits for it (see Deliver).
   if (!Deliver(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0)) return false;
-  return Sync(target, timeout_ms);
+  const DWORD start = GetTickCount();
+  if (!Sync(target, timeout_ms)) return false;
+  // A long run answers messages while it goes on: it has ended when it says so.
+  return WaitUntil([&] { return !ListingRunGoesOn(target, timeout_ms); },
+                   timeout_ms - std::min(timeout_ms, GetTickCount() - start));
+}
+
+bool ListingRunGoesOn(HWND window, DWORD timeout_ms) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, TZRKMainForm::kListingRunStateMessage, 0, 0, SMTO_NORMAL,
+                             timeout_ms, &result) != 0 &&
+         result != 0;
 }
 
 namespace {
@@ -204,8 +216,8 @@ class RemoteMemory {
  public:
   RemoteMemory(HANDLE process, std::size_t size)
       : process_(process),
-        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
-                                PAGE_READWRITE)) {}
+        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+  }
   ~RemoteMemory() {
     if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
   }
@@ -230,8 +242,8 @@ std::string Process::RichEditText(HWND rich_edit) const {
   GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMBYTES, CP_ACP};
   RemoteMemory length_block(info_.hProcess, sizeof(length));
   if (!length_block.get() || !length_block.Write(0, &length, sizeof(length))) return "";
-  const LRESULT bytes = SendMessageA(rich_edit, EM_GETTEXTLENGTHEX,
-                                     reinterpret_cast<WPARAM>(length_block.get()), 0);
+  const LRESULT bytes =
+      SendMessageA(rich_edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(length_block.get()), 0);
   if (bytes <= 0) return "";
   const std::size_t buffer_size = static_cast<std::size_t>(bytes) + 1;
   RemoteMemory block(info_.hProcess, sizeof(GETTEXTEX) + buffer_size);
@@ -291,8 +303,8 @@ void SetClipboardText(const std::string& text) {
 std::string WindowText(HWND window) {
   const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  const LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(),
-                                   reinterpret_cast<LPARAM>(text.data()));
+  const LRESULT got =
+      SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(got));
   return text;
 }

@@ -52,8 +52,8 @@ class Process {
   // appears, up to `attempts` times. Wine re-reads the keyboard's state from the X server
   // when a window gains the X focus; when that answer comes after keys pressed just after a
   // dialog closed, a held modifier counts as released and Alt+T arrives as a plain T.
-  HWND PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord,
-                        const char* class_name, const char* caption, int attempts = 4) const;
+  HWND PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord, const char* class_name,
+                        const char* caption, int attempts = 4) const;
 
   // Delivers a real WM_DROPFILES to `target`: the DROPFILES block (ANSI paths) is written
   // into the process's own memory, since a drop handle does not cross processes. Returns
@@ -95,6 +95,10 @@ bool WaitUntil(Condition condition, DWORD timeout_ms) {
     Sleep(20);
   }
 }
+
+// True while Quorvel's main window is listing a drop (it answers messages meanwhile once the
+// run has gone on for a moment).
+bool ListingRunGoesOn(HWND window, DWORD timeout_ms = 60000);
 
 // Hands `window` a message without waiting for it. It travels with the sent messages, which
 // a thread handles in order and before any posted one, so a Sync after it returns once the

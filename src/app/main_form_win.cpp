@@ -1,7 +1,7 @@
 #include "app/main_form_win.h"
 
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <stdexcept>
 
@@ -32,9 +32,10 @@ void TZRKMainForm::Create() {
   if (!RegisterClassExA(&wc)) throw std::runtime_error("RegisterClassEx failed");
 
   // WS_EX_COMPOSITED: the window and its children draw double-buffered.
-  handle_ = CreateWindowExA(
-      WS_EX_COMPOSITED, kClassName, kCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kDesignLeft,
-      kDesignTop, kDesignWidth, kDesignHeight, nullptr, nullptr, application_.Instance(), this);
+  handle_ = CreateWindowExA(WS_EX_COMPOSITED, kClassName, kCaption,
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kDesignLeft, kDesignTop,
+                            kDesignWidth, kDesignHeight, nullptr, nullptr,
+                            application_.Instance(), this);
   if (!handle_) throw std::runtime_error("CreateWindowEx failed");
   application_.SetMainWindow(handle_);
 }
@@ -46,7 +47,8 @@ void TZRKMainForm::StartUp() {
   StartTipTimer();
 }
 
-LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK TZRKMainForm::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
   auto* form = reinterpret_cast<TZRKMainForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (message == WM_NCCREATE) {
     form = static_cast<TZRKMainForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
@@ -71,45 +73,21 @@ LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     return 0;
   }
   switch (message) {
-    case WM_CREATE:
-      FormCreate();
-      return 0;
-    case WM_CLOSE:
-      if (FormClose()) DestroyWindow(handle_);
-      return 0;
-    case WM_DESTROY:
-      FormDestroy();
-      return 0;
-    case WM_NCDESTROY:
-      SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-      handle_ = nullptr;
-      return 0;
-    case WM_SIZE:
-      LayoutChildren();
-      application_.MainWindowSized(wparam);
-      return 0;
-    case WM_TIMER:
-      if (wparam == kTipTimerId) ZRKMainTipTimerTimer();
-      return 0;
-    case WM_SETFOCUS:
-      SetFocus(ZRKRitchEdit.Handle());
-      return 0;
-    case WM_COMMAND:
-      if (lparam == 0) ExecuteCommand(LOWORD(wparam));
-      return 0;
-    case WM_INITMENUPOPUP:
-      UpdateMenuItems(reinterpret_cast<HMENU>(wparam));
-      return 0;
-    case WM_MENUSELECT:
-      ShowMenuHint(LOWORD(wparam), HIWORD(wparam));
-      return 0;
+    case WM_CREATE: FormCreate(); return 0;
+    case WM_CLOSE: if (FormClose()) DestroyWindow(handle_); return 0;
+    case WM_DESTROY: FormDestroy(); return 0;
+    case WM_NCDESTROY: SetWindowLongPtrA(handle_, GWLP_USERDATA, 0); handle_ = nullptr; return 0;
+    case WM_SIZE: LayoutChildren(); application_.MainWindowSized(wparam); return 0;
+    case WM_TIMER: if (wparam == kTipTimerId) ZRKMainTipTimerTimer(); return 0;
+    case WM_SETFOCUS: SetFocus(ZRKRitchEdit.Handle()); return 0;
+    case WM_COMMAND: if (lparam == 0) ExecuteCommand(LOWORD(wparam)); return 0;
+    case WM_INITMENUPOPUP: UpdateMenuItems(reinterpret_cast<HMENU>(wparam)); return 0;
+    case WM_MENUSELECT: ShowMenuHint(LOWORD(wparam), HIWORD(wparam)); return 0;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wparam) != ZRKRitchEdit.Handle()) break;
       ShowPaneMenu(lparam);
       return 0;
-    case WM_DROPFILES:
-      WMDropFiles(reinterpret_cast<HDROP>(wparam));
-      return 0;
+    case WM_DROPFILES: WMDropFiles(reinterpret_cast<HDROP>(wparam)); return 0;
   }
   return DefWindowProcA(handle_, message, wparam, lparam);
 }
@@ -120,9 +98,9 @@ void TZRKMainForm::FormCreate() {
   DragAcceptFiles(handle_, TRUE);
 
   ZRKRitchEdit.Create(handle_, kPaneId);
-  status_bar_ =
-      CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | SBARS_SIZEGRIP, 0, 0, 0, 0, handle_,
-                      reinterpret_cast<HMENU>(kStatusBarId), application_.Instance(), nullptr);
+  status_bar_ = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                                handle_, reinterpret_cast<HMENU>(kStatusBarId),
+                                application_.Instance(), nullptr);
   SendMessageA(status_bar_, SB_SIMPLE, TRUE, 0);  // no panels: one line of hint text
   BuildAccelerators();
   ZRKFindDialog.OnFind = [this](TFindDialog& dialog) { ZRKFindDialogFind(dialog); };

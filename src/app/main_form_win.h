@@ -2,8 +2,8 @@
 // that receives the listing, the menus and commands, and the find dialog.
 #pragma once
 
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <array>
 #include <memory>

@@ -53,7 +53,9 @@ constexpr SettingControl kControls[] = {
     {kZRKSFormatLabel, "ZRKSFormatLabel", Kind::kLabel, 0, 136, 148, 200, 14, "表示文字列"},
     // The height is the dropped-down list's: ten entries show without scrolling.
     {kZRKSFormat, "ZRKSFormat", Kind::kCombo, 0, 136, 163, 292, 200, nullptr},
-    {kZRKSFormatNote, "ZRKSFormatNote", Kind::kLabel, 0, 134, 190, 298, 14,
+    // Wider than the row beside the page selector in the Japanese fonts: it wraps onto a
+    // second line rather than being cut at the dialog's edge.
+    {kZRKSFormatNote, "ZRKSFormatNote", Kind::kLabel, 0, 134, 190, 298, 28,
      "（右クリックで指定可能な文字列の一覧が表示されます）"},
 
     {kZRKSWindowPositionFlg, "ZRKSWindowPositionFlg", Kind::kCheck, 1, 136, 30, 292, 17,

@@ -148,7 +148,8 @@ HWND Process::FindWindowOf(const char* class_name, const char* caption) const {
   return ctx.found;
 }
 
-HWND Process::WaitForWindow(const char* class_name, const char* caption, DWORD timeout_ms) const {
+HWND Process::WaitForWindow(const char* class_name, const char* caption,
+                            DWORD timeout_ms) const {
   HWND found = nullptr;
   WaitUntil([&] { return (found = FindWindowOf(class_name, caption)) != nullptr; }, timeout_ms);
   return found;
@@ -216,8 +217,8 @@ class RemoteMemory {
  public:
   RemoteMemory(HANDLE process, std::size_t size)
       : process_(process),
-        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
-  }
+        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE)) {}
   ~RemoteMemory() {
     if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
   }
@@ -242,8 +243,8 @@ std::string Process::RichEditText(HWND rich_edit) const {
   GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMBYTES, CP_ACP};
   RemoteMemory length_block(info_.hProcess, sizeof(length));
   if (!length_block.get() || !length_block.Write(0, &length, sizeof(length))) return "";
-  const LRESULT bytes =
-      SendMessageA(rich_edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(length_block.get()), 0);
+  const LRESULT bytes = SendMessageA(rich_edit, EM_GETTEXTLENGTHEX,
+                                     reinterpret_cast<WPARAM>(length_block.get()), 0);
   if (bytes <= 0) return "";
   const std::size_t buffer_size = static_cast<std::size_t>(bytes) + 1;
   RemoteMemory block(info_.hProcess, sizeof(GETTEXTEX) + buffer_size);
@@ -303,8 +304,8 @@ void SetClipboardText(const std::string& text) {
 std::string WindowText(HWND window) {
   const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  const LRESULT got =
-      SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  const LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(),
+                                   reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(got));
   return text;
 }

@@ -52,8 +52,8 @@ class Process {
   // appears, up to `attempts` times. Wine re-reads the keyboard's state from the X server
   // when a window gains the X focus; when that answer comes after keys pressed just after a
   // dialog closed, a held modifier counts as released and Alt+T arrives as a plain T.
-  HWND PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord, const char* class_name,
-                        const char* caption, int attempts = 4) const;
+  HWND PressUntilWindow(std::initializer_list<std::pair<WORD, DWORD>> chord,
+                        const char* class_name, const char* caption, int attempts = 4) const;
 
   // Delivers a real WM_DROPFILES to `target`: the DROPFILES block (ANSI paths) is written
   // into the process's own memory, since a drop handle does not cross processes. Returns

@@ -21,16 +21,20 @@ TListingRunWatch::~TListingRunWatch() {
 }
 
 bool TListingRunWatch::FileListed(std::uint64_t files, std::string_view where) {
-  // GetTickCount64 reads shared memory: no call into the system per file.
+  // The clock every few files only: a few hundred lines take well under a millisecond.
+  if (files % kFilesBetweenClockReads != 0 && !stop_requested_) return true;
   const RunPacer::Due due = pacer_.At(GetTickCount64() - start_);
   if (due.progress && !stop_requested_) show_status_(RunProgressText(files, where));
-  if (due.pump) Pump();
+  if (due.pump) Pump(due.progress);
   return !stop_requested_;
 }
 
-void TListingRunWatch::Pump() {
+void TListingRunWatch::Pump(bool paint) {
+  // Between progress steps only what is sent, posted or typed: a repaint of the pane costs
+  // far more than a file's line.
+  const UINT filter = paint ? 0 : PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE | PM_QS_INPUT;
   MSG msg{};
-  while (!stop_requested_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (!stop_requested_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | filter)) {
     if (msg.message == WM_QUIT) {
       // The program is ending: the run ends with it, and the loop learns of the quit.
       if (loop_) loop_->QuitMet(static_cast<int>(msg.wParam));

@@ -35,7 +35,10 @@ class TListingRunWatch : public ListingMonitor {
   void Finish(const ListingRunResult& result);
 
  private:
-  void Pump();
+  // Dispatches what waits; with `paint`, repaints too.
+  void Pump(bool paint);
+
+  static constexpr std::uint64_t kFilesBetweenClockReads = 32;
   // True when `msg` waits for the end of the run; Esc is taken as the stop.
   bool HoldBack(const MSG& msg);
 

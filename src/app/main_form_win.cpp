@@ -7,6 +7,7 @@
 
 #include "app/listing_run_watch_win.h"
 #include "app/window_bounds_win.h"
+#include "base/win/dpi_win.h"
 #include "base/win/module_path_win.h"
 #include "listing/shell_drop_win.h"
 #include "update/update_agent_win.h"
@@ -88,6 +89,7 @@ LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
       ShowPaneMenu(lparam);
       return 0;
     case WM_DROPFILES: WMDropFiles(reinterpret_cast<HDROP>(wparam)); return 0;
+    case kWmDpiChanged: WMDpiChanged(HIWORD(wparam), *reinterpret_cast<RECT*>(lparam)); return 0;
   }
   return DefWindowProcA(handle_, message, wparam, lparam);
 }
@@ -112,10 +114,10 @@ void TZRKMainForm::FormCreate() {
   SetWindowTextA(handle_, kCaption);
   application_.SetTitle(kCaption);
   ZRKTrayIcon->SetTipHelp(kCaption);
-  RECT bounds{};
-  GetWindowRect(handle_, &bounds);
-  int left = bounds.left, top = bounds.top;
-  int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  // The design bounds at the screen's density; bounds the user left are pixels already.
+  const int density = WindowDpi(handle_);
+  int left = dpi::Scale(kDesignLeft, density), top = dpi::Scale(kDesignTop, density);
+  int width = dpi::Scale(kDesignWidth, density), height = dpi::Scale(kDesignHeight, density);
   if (ProSetting.WindowPositionFlg) {
     top = ProSetting.WindowTop;
     left = ProSetting.WindowLeft;
@@ -170,6 +172,15 @@ void TZRKMainForm::SaveWindowSettings() {
     }
   }
   MessageBoxA(nullptr, failure.c_str(), application_.Title().c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TZRKMainForm::WMDpiChanged(int dots_per_inch, const RECT& suggested) {
+  ZRKRitchEdit.ApplyDpi(dots_per_inch);
+  // The status bar takes its height from its font: a new font at the new density.
+  SendMessageA(status_bar_, WM_SETFONT, 0, FALSE);
+  SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutChildren();
 }
 
 void TZRKMainForm::LayoutChildren() {

@@ -24,7 +24,7 @@ class TZRKMainForm {
  public:
   static constexpr const char* kClassName = "TZRKMainForm";
   static constexpr const char* kCaption = "Quorvel";
-  // Design bounds of the window, in pixels.
+  // Design bounds of the window, in pixels at 96 DPI (scaled to the screen's density).
   static constexpr int kDesignLeft = 192, kDesignTop = 107;
   static constexpr int kDesignWidth = 359, kDesignHeight = 349;
   // Child control ids, so a test can find them.
@@ -62,6 +62,7 @@ class TZRKMainForm {
   void FormDestroy();
   void SaveWindowSettings();
   void LayoutChildren();
+  void WMDpiChanged(int dots_per_inch, const RECT& suggested);
 
   // Settings applied to the window (main_form.cpp)
   void ApplySettings();

@@ -12,9 +12,11 @@ class RunPacer {
   // Nothing happens before this; then the window answers at least this often and the
   // status bar is refreshed this often.
   static constexpr std::uint64_t kQuietMs = 500;
-  static constexpr std::uint64_t kPumpEveryMs = 25;
-  static constexpr std::uint64_t kProgressEveryMs = 200;
+  static constexpr std::uint64_t kPumpEveryMs = 50;
+  static constexpr std::uint64_t kProgressEveryMs = 250;
 
+  // `progress` also says when the window may repaint: painting at every pump would cost a
+  // large drop a third of its time when the pane repaints as lines arrive.
   struct Due {
     bool pump = false;
     bool progress = false;

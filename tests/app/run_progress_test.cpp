@@ -12,8 +12,8 @@ TEST(RunPacer, QuietFirstThenPumpsOftenAndShowsProgressLessOften) {
     bool pump, progress;
   } const steps[] = {
       {0, false, false},   {499, false, false}, {500, true, true},    {510, false, false},
-      {525, true, false},  {549, false, false}, {550, true, false},   {700, true, true},
-      {701, false, false}, {3000, true, true},  {3001, false, false}, {3025, true, false},
+      {550, true, false},  {599, false, false}, {600, true, false},   {750, true, true},
+      {751, false, false}, {3000, true, true},  {3001, false, false}, {3050, true, false},
   };
   RunPacer pacer;
   for (const Step& step : steps) {

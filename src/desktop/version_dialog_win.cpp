@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -101,6 +102,7 @@ INT_PTR TZRKVersionDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
     case WM_INITDIALOG:
       CreateControls();
       FormCreate();
+      FitToLabels(WindowDpi(handle_));
       CenterOnDesktop();
       SetFocus(Control(IDOK));
       return FALSE;  // the focus is set
@@ -115,10 +117,14 @@ INT_PTR TZRKVersionDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       return LinkColors(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
     case kWmDpiChanged: {
       LayoutControls(HIWORD(wparam));
+      FitToLabels(HIWORD(wparam));
       const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(handle_, nullptr, suggested.left, suggested.top,
-                   suggested.right - suggested.left, suggested.bottom - suggested.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT frame{0, 0, dpi::Scale(kClientWidth, HIWORD(wparam)) + extra_width_,
+                 dpi::Scale(kClientHeight, HIWORD(wparam))};
+      AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_STYLE)),
+                         FALSE, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_EXSTYLE)));
+      SetWindowPos(handle_, nullptr, suggested.left, suggested.top, frame.right - frame.left,
+                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
       return TRUE;
     }
     case WM_SETCURSOR:
@@ -159,9 +165,29 @@ void TZRKVersionDialog::LayoutControls(int dots_per_inch) {
   }
 }
 
+void TZRKVersionDialog::FitToLabels(int dots_per_inch) {
+  // A system's name can be longer than the design leaves room for (Wine's is): the frame and
+  // the dialog grow with the widest label rather than cutting it, the button stays centred.
+  int widest = 0;
+  for (const VersionControl& control : kControls) {
+    if (control.width != 0) continue;
+    RECT bounds{};
+    GetWindowRect(Control(control.id), &bounds);
+    MapWindowPoints(nullptr, handle_, reinterpret_cast<POINT*>(&bounds), 2);
+    widest = std::max<int>(widest, bounds.right);
+  }
+  const int bevel_right = dpi::Scale(8 + 225, dots_per_inch);
+  extra_width_ = std::max(0, widest + dpi::Scale(8, dots_per_inch) - bevel_right);
+  const dpi::Rect bevel = dpi::Scale(dpi::Rect{8, 8, 225, 137}, dots_per_inch);
+  MoveWindow(Control(kVersionBevel), bevel.x, bevel.y, bevel.width + extra_width_, bevel.height,
+             TRUE);
+  const dpi::Rect ok = dpi::Scale(dpi::Rect{80, 152, 75, 25}, dots_per_inch);
+  MoveWindow(Control(IDOK), ok.x + extra_width_ / 2, ok.y, ok.width, ok.height, TRUE);
+}
+
 void TZRKVersionDialog::CenterOnDesktop() {
   const int dots_per_inch = WindowDpi(handle_);
-  RECT frame{0, 0, dpi::Scale(kClientWidth, dots_per_inch),
+  RECT frame{0, 0, dpi::Scale(kClientWidth, dots_per_inch) + extra_width_,
              dpi::Scale(kClientHeight, dots_per_inch)};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_EXSTYLE)));

@@ -51,6 +51,8 @@ class TZRKVersionDialog {
   void CreateControls();
   // Fonts, places and sizes from the design values (at 96 DPI) at this density.
   void LayoutControls(int dots_per_inch);
+  // Widens the frame and the dialog for a label longer than the design's room.
+  void FitToLabels(int dots_per_inch);
   void CenterOnDesktop();
   void SetLabel(int id, const std::string& text);
   HWND Control(int id) const { return GetDlgItem(handle_, id); }
@@ -64,5 +66,6 @@ class TZRKVersionDialog {
   HWND handle_ = nullptr;
   ScopedGdiObject ui_font_;
   ScopedGdiObject link_font_;
+  int extra_width_ = 0;  // beyond the design width, for the widest label
   DialogFailure failure_;
 };

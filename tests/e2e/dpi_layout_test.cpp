@@ -2,8 +2,11 @@
 // 144 in one of its own, see scripts/wine-dpi-prefix): sizes, places and fonts are the
 // design's (at 96 DPI) scaled to the density, within a pixel, and no caption is cut.
 // Screenshots of each window go to <build>/screenshots with the density in their names.
-#include <commctrl.h>
+// commctrl.h needs windows.h first.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include <cstdlib>
 #include <string>
@@ -76,6 +79,12 @@ class DpiLayoutTest : public MainWindowTest {
       const LONG style = GetWindowLongA(caption.window, GWL_STYLE);
       RECT client{};
       GetClientRect(caption.window, &client);
+      // Inside the window: a control running past its edge is cut there.
+      RECT window_client{};
+      GetClientRect(dialog, &window_client);
+      const RECT at = ClientRectOf(caption.window);
+      EXPECT_LE(at.right, window_client.right) << caption.text;
+      EXPECT_LE(at.bottom, window_client.bottom) << caption.text;
       int room = client.right;
       bool wraps = false;
       if (kind == "Static") {
@@ -103,10 +112,15 @@ class DpiLayoutTest : public MainWindowTest {
     EXPECT_GT(checked, 0);
   }
 
-  void ExpectClientSize(HWND window, int design_width, int design_height) {
+  // `wider_ok`: a window that grows for a long text may be wider than its design.
+  void ExpectClientSize(HWND window, int design_width, int design_height, bool wider_ok = false) {
     RECT client{};
     GetClientRect(window, &client);
-    EXPECT_NEAR(client.right, Scaled(design_width), 1);
+    if (wider_ok) {
+      EXPECT_GE(client.right, Scaled(design_width) - 1);
+    } else {
+      EXPECT_NEAR(client.right, Scaled(design_width), 1);
+    }
     EXPECT_NEAR(client.bottom, Scaled(design_height), 1);
   }
 
@@ -183,7 +197,8 @@ TEST_F(DpiLayoutTest, VersionDialog) {
   Command(kHelpVersion);
   HWND dialog = quorvel_.WaitForDialog(10000);
   ASSERT_NE(dialog, nullptr);
-  ExpectClientSize(dialog, TZRKVersionDialog::kClientWidth, TZRKVersionDialog::kClientHeight);
+  ExpectClientSize(dialog, TZRKVersionDialog::kClientWidth, TZRKVersionDialog::kClientHeight,
+                   true);
   // Labels sized by their text: as high as the font at this density.
   HFONT font = MakeFont("ＭＳ Ｐゴシック", Scaled(12), FW_NORMAL);
   HDC dc = GetDC(nullptr);

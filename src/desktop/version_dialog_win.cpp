@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "base/win/file_version_win.h"
 #include "base/win/dpi_win.h"
+#include "base/win/file_version_win.h"
 #include "base/win/modal_dialog_win.h"
 #include "base/win/module_path_win.h"
 #include "base/win/window_text_win.h"
@@ -72,8 +72,8 @@ WindowKind KindOf(Kind kind) {
 }
 
 HFONT MakeFont(bool underline, int dots_per_inch) {
-  return CreateFontA(-dpi::Scale(12, dots_per_inch), 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+  return CreateFontA(-dpi::Scale(12, dots_per_inch), 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE,
+                     SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      VARIABLE_PITCH | FF_SWISS, "ＭＳ Ｐゴシック");
 }
 
@@ -121,8 +121,8 @@ INT_PTR TZRKVersionDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
       RECT frame{0, 0, dpi::Scale(kClientWidth, HIWORD(wparam)) + extra_width_,
                  dpi::Scale(kClientHeight, HIWORD(wparam))};
-      AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_STYLE)),
-                         FALSE, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_EXSTYLE)));
+      AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_EXSTYLE)));
       SetWindowPos(handle_, nullptr, suggested.left, suggested.top, frame.right - frame.left,
                    frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
       return TRUE;
@@ -140,11 +140,10 @@ void TZRKVersionDialog::CreateControls() {
       reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(handle_, GWLP_HINSTANCE));
   for (const VersionControl& control : kControls) {
     const WindowKind kind = KindOf(control.kind);
-    HWND window = CreateWindowExA(0, kind.window_class, control.caption ? control.caption : "",
-                                  kind.style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0,
-                                  0, handle_,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
-                                  instance, nullptr);
+    HWND window = CreateWindowExA(
+        0, kind.window_class, control.caption ? control.caption : "",
+        kind.style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, handle_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
     if (!window) throw std::runtime_error("could not create the version dialog's controls");
   }
   LayoutControls(WindowDpi(handle_));
@@ -157,8 +156,8 @@ void TZRKVersionDialog::LayoutControls(int dots_per_inch) {
     HWND window = Control(control.id);
     const HGDIOBJ font = control.kind == Kind::kLink ? link_font_.get() : ui_font_.get();
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    const dpi::Rect bounds = dpi::Scale(
-        dpi::Rect{control.x, control.y, control.width, control.height}, dots_per_inch);
+    const dpi::Rect bounds =
+        dpi::Scale(dpi::Rect{control.x, control.y, control.width, control.height}, dots_per_inch);
     MoveWindow(window, bounds.x, bounds.y, bounds.width, bounds.height, TRUE);
     // A label sized by its text is measured again in its new font.
     if (control.caption && control.width == 0) SetLabel(control.id, WindowTextOf(window));

@@ -212,8 +212,8 @@ void TZRKSettingForm::LayoutControls(int dots_per_inch) {
     HWND window = Control(control.id);
     const HFONT font =
         static_cast<HFONT>(control.kind == Kind::kHeading ? heading_font_.get() : ui_font_.get());
-    dpi::Rect bounds = dpi::Scale(dpi::Rect{control.x, control.y, control.width, control.height},
-                                  dots_per_inch);
+    dpi::Rect bounds =
+        dpi::Scale(dpi::Rect{control.x, control.y, control.width, control.height}, dots_per_inch);
     if (control.width <= 0) bounds.width = CheckBoxWidth(handle_, font, control.caption);
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     MoveWindow(window, bounds.x, bounds.y, bounds.width, bounds.height, TRUE);

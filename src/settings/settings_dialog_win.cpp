@@ -1,7 +1,5 @@
 #include "settings/settings_dialog_win.h"
 
-#include "base/win/dpi_win.h"
-
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>

@@ -143,9 +143,8 @@ void TUpdateWindow::CreateControls() {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   for (const ControlSpec& c : kControls) {
     HWND control =
-        CreateWindowExA(c.ex_style, c.window_class, c.text, WS_CHILD | c.style, 0, 0, 0, 0,
-                        handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance,
-                        nullptr);
+        CreateWindowExA(c.ex_style, c.window_class, c.text, WS_CHILD | c.style, 0, 0, 0, 0, handle_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
     // The "Check" button exists but is not shown.
     if (c.id != kButton1) ShowWindow(control, SW_SHOW);
   }

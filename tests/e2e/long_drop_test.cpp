@@ -12,7 +12,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr std::size_t kTreeFiles = 150000;  // make_long_tree.sh
+constexpr std::size_t kTreeLines = 984100;  // make_long_tree.sh
 const char kProgressStart[] = "一覧を作成中… ";
 const char kStoppedStart[] = "一覧の作成を中止しました（";
 
@@ -36,7 +36,7 @@ class LongDropTest : public MainWindowTest {
   void SetUp() override {
     const char* tree = std::getenv("QUORVEL_LONG_TREE");
     ASSERT_NE(tree, nullptr) << "QUORVEL_LONG_TREE names the tree of make_long_tree.sh";
-    tree_ = e2e::WindowsPath(tree);
+    tree_ = e2e::WindowsPath(tree) + "\\level0";
   }
   std::string StatusText() const { return e2e::WindowText(status_bar_); }
   std::string tree_;
@@ -44,7 +44,7 @@ class LongDropTest : public MainWindowTest {
 
 TEST_F(LongDropTest, ShowsProgressAnswersAndStopsOnEsc) {
   Start([](ZProSetting& s) {
-    s.Format = "$FileFullPath";
+    s.Format = "$FileFullPath\t$FileTime";
     s.FolderSearch = true;
     s.StatusBar = true;
     s.AutoClip = true;
@@ -65,7 +65,7 @@ TEST_F(LongDropTest, ShowsProgressAnswersAndStopsOnEsc) {
   int unanswered = 0;
   std::string later = progress;
   const DWORD watch_start = GetTickCount();
-  while (GetTickCount() - watch_start < 1500) {
+  while (GetTickCount() - watch_start < 1000) {
     const DWORD sent = GetTickCount();
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) ++unanswered;
@@ -87,10 +87,10 @@ TEST_F(LongDropTest, ShowsProgressAnswersAndStopsOnEsc) {
 
   const Lines lines = PaneLines();
   EXPECT_GT(lines.size(), 0u);
-  EXPECT_LT(lines.size(), kTreeFiles);
+  EXPECT_LT(lines.size(), kTreeLines);
   EXPECT_EQ(StatusText(), std::string(kStoppedStart) + Grouped(lines.size()) + " 件）");
   for (std::size_t index = 0; index < lines.size(); index += 997)
-    EXPECT_TRUE(StartsWith(lines[index], tree_ + "\\d")) << lines[index];
+    EXPECT_TRUE(StartsWith(lines[index], tree_ + "\\")) << lines[index];
   // AutoClip copied what there is.
   const std::string text = PaneText();
   EXPECT_TRUE(e2e::AwaitClipboardText(text, 20000) == text);
@@ -102,7 +102,40 @@ TEST_F(LongDropTest, ShowsProgressAnswersAndStopsOnEsc) {
   ASSERT_TRUE(quorvel_.DropFiles(main_, {small}));
   const Lines after = PaneLines();
   ASSERT_EQ(after.size(), lines.size() + 1);
-  EXPECT_EQ(after.back(), small + "\\one.txt");
+  EXPECT_TRUE(StartsWith(after.back(), small + "\\one.txt\t")) << after.back();
+  CloseAndWait();
+}
+
+// The close box stops the run rather than closing the window; a command sent meanwhile
+// waits for the end of the run.
+TEST_F(LongDropTest, CloseStopsTheRunAndCommandsWaitForItsEnd) {
+  Start([](ZProSetting& s) {
+    s.Format = "$FileName\t$FileTime";
+    s.FolderSearch = true;
+    s.StatusBar = true;
+    s.ViewStopFlg = true;
+  });
+  std::atomic<bool> dropped{false};
+  std::thread drop([&] { dropped = quorvel_.DropFiles(main_, {tree_}, 120000); });
+  std::string progress;
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return StartsWith(progress = StatusText(), kProgressStart); }, 30000))
+      << progress;
+
+  // Clear: held back, since it would empty the pane under the run.
+  ASSERT_TRUE(e2e::Deliver(main_, WM_COMMAND, MAKEWPARAM(kEditClear, 0), 0));
+  ASSERT_TRUE(e2e::Sync(main_, 5000));
+  EXPECT_TRUE(e2e::ListingRunGoesOn(main_));
+  EXPECT_GT(SendMessageA(Pane(), WM_GETTEXTLENGTH, 0, 0), 0) << "the clear ran inside the run";
+
+  ASSERT_TRUE(e2e::Deliver(main_, WM_CLOSE, 0, 0));
+  drop.join();
+  EXPECT_TRUE(dropped);
+  EXPECT_TRUE(StartsWith(StatusText(), kStoppedStart)) << StatusText();
+  EXPECT_TRUE(IsWindow(main_)) << "the close box ended the program, not the run";
+  // The held clear comes after the run.
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return SendMessageA(Pane(), WM_GETTEXTLENGTH, 0, 0) == 0; }, 10000));
   CloseAndWait();
 }
 

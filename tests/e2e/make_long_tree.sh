@@ -1,18 +1,22 @@
 #!/bin/sh
-# A tree whose listing takes several seconds (150,000 small files in 1,500 folders), for the
-# tests of a long drop. Made once per build folder: it is the same every time.
+# A tree whose listing takes many seconds from few files: nine levels of 100 files, each level
+# with three folder links (Unix symbolic links, which Wine shows as folder links) to the next.
+# A link to a folder that is not on the way down is walked, so the levels below are listed
+# through every path: 100 * (1 + 3 + ... + 3^8) = 984,100 lines.
 set -eu
 root=$1
-[ -f "$root.complete" ] && [ -d "$root" ] && exit 0
-rm -rf "$root" "$root.complete"
-python3 - "$root" <<'PY'
-import os, sys
-root = sys.argv[1]
-for folder in range(1500):
-    path = os.path.join(root, "d%04d" % folder)
-    os.makedirs(path)
-    for name in range(100):
-        with open(os.path.join(path, "file%03d.txt" % name), "wb") as f:
-            f.write(b"x")
-PY
-touch "$root.complete"
+rm -rf "$root"
+level=0
+while [ $level -lt 9 ]; do
+  dir="$root/level$level"
+  mkdir -p "$dir"
+  i=0
+  while [ $i -lt 100 ]; do
+    : >"$dir/file$i.txt"
+    i=$((i + 1))
+  done
+  if [ $level -lt 8 ]; then
+    for link in a b c; do ln -s "$root/level$((level + 1))" "$dir/$link"; done
+  fi
+  level=$((level + 1))
+done

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/actions_win.h"
+#include "app/listing_run_watch_win.h"
 #include "driver.h"
 #include "listing/listing_platform_win.h"
 #include "listing/listing_run.h"
@@ -146,6 +147,26 @@ int main(int argc, char** argv) {
     }
     best_window = std::min(best_window, Seconds(window_start, Now()));
   }
+  // What watching a run costs the engine, in this process: the same drop with the window's
+  // watch (a clock read every few files, the queue pumped every few hundredths of a second,
+  // the progress text made) and without, alternating, best of a few rounds each.
+  double best_plain = 1e9, best_watched = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    TextSink plain_sink;
+    OnePathDrop plain_drop(root);
+    const LARGE_INTEGER plain_start = Now();
+    ListingEngine(platform).WMDropFiles(plain_drop, plain_sink, setting);
+    best_plain = std::min(best_plain, Seconds(plain_start, Now()));
+
+    TextSink watched_sink;
+    OnePathDrop watched_drop(root);
+    std::string shown;
+    const LARGE_INTEGER watched_start = Now();
+    TListingRunWatch watch(nullptr, [&](const std::string& text) { shown = text; });
+    watch.Finish(ListingEngine(platform).WMDropFiles(watched_drop, watched_sink, setting, &watch));
+    best_watched = std::min(best_watched, Seconds(watched_start, Now()));
+  }
+
   HWND pane = GetDlgItem(main, 1);
   // Measured before anything else reads the text: reading makes copies of it.
   const SIZE_T memory_after = MemoryBytes(quorvel.Handle());
@@ -226,6 +247,8 @@ int main(int argc, char** argv) {
   std::printf("drop_bench: drop onto the window      %.3f s (best of %d)\n", best_window, kRounds);
   std::printf("drop_bench: window / engine ratio     %.2f (goal <= 1.3)\n",
               best_window / best_engine);
+  std::printf("drop_bench: engine watched / alone       %.3f (%.3f s / %.3f s; goal <= 1.03)\n",
+              best_watched / best_plain, best_watched, best_plain);
   if (best_painting >= 0) {
     std::printf("drop_bench: drop, repainting left on     %.3f s (best of %d; ViewStopFlg off)\n",
                 best_painting, kRounds);

@@ -16,8 +16,11 @@ TListingRunWatch::TListingRunWatch(TMessageLoop* loop,
     : loop_(loop), show_status_(std::move(show_status)), start_(GetTickCount64()) {}
 
 TListingRunWatch::~TListingRunWatch() {
-  // A run left by an exception still gives back what it held.
-  if (!finished_) Finish({});
+  if (finished_) return;
+  // A run left by an error: its progress is no longer true (the error is reported on its
+  // own), and what it held back is still handed on.
+  if (pacer_.LongRun()) show_status_("");
+  PostHeld();
 }
 
 bool TListingRunWatch::FileListed(std::uint64_t files, std::string_view where) {
@@ -82,6 +85,10 @@ void TListingRunWatch::Finish(const ListingRunResult& result) {
   } else if (pacer_.LongRun()) {
     show_status_(RunFinishedText(result.files));
   }
+  PostHeld();
+}
+
+void TListingRunWatch::PostHeld() {
   // Posted, so they come after the run's own ending (the pane's repaint) and in their order.
   for (const MSG& msg : held_) PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   held_.clear();

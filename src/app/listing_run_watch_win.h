@@ -41,6 +41,7 @@ class TListingRunWatch : public ListingMonitor {
   static constexpr std::uint64_t kFilesBetweenClockReads = 32;
   // True when `msg` waits for the end of the run; Esc is taken as the stop.
   bool HoldBack(const MSG& msg);
+  void PostHeld();
 
   TMessageLoop* loop_;
   std::function<void(const std::string&)> show_status_;

@@ -1,12 +1,13 @@
 // What the real window adds to a large drop: a drop of the listing benchmark's tree
 // (1,000 folders of 100 files) onto Quorvel's window with ViewStopFlg on, timed from handing
-// it WM_DROPFILES until the window answers again, against the listing engine alone writing
+// it WM_DROPFILES until the window says the run has ended, against the listing engine alone writing
 // the same lines into memory in this process; then the same drop with ViewStopFlg off (the
 // setting's default) in a second run of the program. Also the pane's memory after the drop
 // against the bytes of its text, and how long the pane takes, full, for the everyday
 // commands: select all and copy, find a text in the last line, type one character at the
-// end, scroll to the end, clear. Prints the best of a few rounds of each drop and each figure
-// beside its goal.
+// end, scroll to the end, clear. Also what the window's watch of a long run (progress, message
+// pumping, Esc) costs the engine, with and without it in this process. Prints the best of a
+// few rounds of each drop and each figure beside its goal.
 //
 //   drop_bench.exe [work folder] [folders]     (folders of 100 files; default 1,000)
 #include <windows.h>

@@ -1,7 +1,7 @@
 // What the real window adds to a large drop: a drop of the listing benchmark's tree
 // (1,000 folders of 100 files) onto Quorvel's window with ViewStopFlg on, timed from handing
-// it WM_DROPFILES until the window says the run has ended, against the listing engine alone writing
-// the same lines into memory in this process; then the same drop with ViewStopFlg off (the
+// it WM_DROPFILES until the window says the run has ended, against the listing engine alone
+// writing the same lines into memory in this process; then the same drop with ViewStopFlg off (the
 // setting's default) in a second run of the program. Also the pane's memory after the drop
 // against the bytes of its text, and how long the pane takes, full, for the everyday
 // commands: select all and copy, find a text in the last line, type one character at the

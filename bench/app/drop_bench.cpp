@@ -1,12 +1,13 @@
 // What the real window adds to a large drop: a drop of the listing benchmark's tree
 // (1,000 folders of 100 files) onto Quorvel's window with ViewStopFlg on, timed from handing
-// it WM_DROPFILES until the window answers again, against the listing engine alone writing
-// the same lines into memory in this process; then the same drop with ViewStopFlg off (the
+// it WM_DROPFILES until the window says the run has ended, against the listing engine alone
+// writing the same lines into memory in this process; then the same drop with ViewStopFlg off (the
 // setting's default) in a second run of the program. Also the pane's memory after the drop
 // against the bytes of its text, and how long the pane takes, full, for the everyday
 // commands: select all and copy, find a text in the last line, type one character at the
-// end, scroll to the end, clear. Prints the best of a few rounds of each drop and each figure
-// beside its goal.
+// end, scroll to the end, clear. Also what the window's watch of a long run (progress, message
+// pumping, Esc) costs the engine, with and without it in this process. Prints the best of a
+// few rounds of each drop and each figure beside its goal.
 //
 //   drop_bench.exe [work folder] [folders]     (folders of 100 files; default 1,000)
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "app/actions_win.h"
+#include "app/listing_run_watch_win.h"
 #include "driver.h"
 #include "listing/listing_platform_win.h"
 #include "listing/listing_run.h"
@@ -146,6 +148,26 @@ int main(int argc, char** argv) {
     }
     best_window = std::min(best_window, Seconds(window_start, Now()));
   }
+  // What watching a run costs the engine, in this process: the same drop with the window's
+  // watch (a clock read every few files, the queue pumped every few hundredths of a second,
+  // the progress text made) and without, alternating, best of a few rounds each.
+  double best_plain = 1e9, best_watched = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    TextSink plain_sink;
+    OnePathDrop plain_drop(root);
+    const LARGE_INTEGER plain_start = Now();
+    ListingEngine(platform).WMDropFiles(plain_drop, plain_sink, setting);
+    best_plain = std::min(best_plain, Seconds(plain_start, Now()));
+
+    TextSink watched_sink;
+    OnePathDrop watched_drop(root);
+    std::string shown;
+    const LARGE_INTEGER watched_start = Now();
+    TListingRunWatch watch(nullptr, [&](const std::string& text) { shown = text; });
+    watch.Finish(ListingEngine(platform).WMDropFiles(watched_drop, watched_sink, setting, &watch));
+    best_watched = std::min(best_watched, Seconds(watched_start, Now()));
+  }
+
   HWND pane = GetDlgItem(main, 1);
   // Measured before anything else reads the text: reading makes copies of it.
   const SIZE_T memory_after = MemoryBytes(quorvel.Handle());
@@ -226,6 +248,8 @@ int main(int argc, char** argv) {
   std::printf("drop_bench: drop onto the window      %.3f s (best of %d)\n", best_window, kRounds);
   std::printf("drop_bench: window / engine ratio     %.2f (goal <= 1.3)\n",
               best_window / best_engine);
+  std::printf("drop_bench: engine watched / alone       %.3f (%.3f s / %.3f s; goal <= 1.03)\n",
+              best_watched / best_plain, best_watched, best_plain);
   if (best_painting >= 0) {
     std::printf("drop_bench: drop, repainting left on     %.3f s (best of %d; ViewStopFlg off)\n",
                 best_painting, kRounds);

@@ -5,7 +5,9 @@
 
 #include <stdexcept>
 
+#include "app/listing_run_watch_win.h"
 #include "app/window_bounds_win.h"
+#include "base/win/dpi_win.h"
 #include "base/win/module_path_win.h"
 #include "base/win/window_object_win.h"
 #include "listing/shell_drop_win.h"
@@ -63,6 +65,8 @@ void TZRKMainForm::WindowMessageFailed() {
 }
 
 LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kListingRunStateMessage) return run_watch_ ? 1 : 0;
+  if (run_watch_ && DuringListingRun(message, wparam, lparam)) return 0;
   if (message == ZRKFindDialog.Message()) {
     ZRKFindDialog.HandleMessage(lparam);
     return 0;
@@ -83,6 +87,7 @@ LRESULT TZRKMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
       ShowPaneMenu(lparam);
       return 0;
     case WM_DROPFILES: WMDropFiles(reinterpret_cast<HDROP>(wparam)); return 0;
+    case kWmDpiChanged: WMDpiChanged(HIWORD(wparam), *reinterpret_cast<RECT*>(lparam)); return 0;
   }
   return DefWindowProcA(handle_, message, wparam, lparam);
 }
@@ -107,10 +112,10 @@ void TZRKMainForm::FormCreate() {
   SetWindowTextA(handle_, kCaption);
   application_.SetTitle(kCaption);
   ZRKTrayIcon->SetTipHelp(kCaption);
-  RECT bounds{};
-  GetWindowRect(handle_, &bounds);
-  int left = bounds.left, top = bounds.top;
-  int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  // The design bounds at the screen's density; bounds the user left are pixels already.
+  const int density = WindowDpi(handle_);
+  int left = dpi::Scale(kDesignLeft, density), top = dpi::Scale(kDesignTop, density);
+  int width = dpi::Scale(kDesignWidth, density), height = dpi::Scale(kDesignHeight, density);
   if (ProSetting.WindowPositionFlg) {
     top = ProSetting.WindowTop;
     left = ProSetting.WindowLeft;
@@ -165,6 +170,15 @@ void TZRKMainForm::SaveWindowSettings() {
     }
   }
   MessageBoxA(nullptr, failure.c_str(), application_.Title().c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TZRKMainForm::WMDpiChanged(int dots_per_inch, const RECT& suggested) {
+  ZRKRitchEdit.ApplyDpi(dots_per_inch);
+  // The status bar takes its height from its font: a new font at the new density.
+  SendMessageA(status_bar_, WM_SETFONT, 0, FALSE);
+  SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutChildren();
 }
 
 void TZRKMainForm::LayoutChildren() {
@@ -245,12 +259,39 @@ void TZRKMainForm::WMDropFiles(HDROP drop) {
   ShellDropSource source(drop);
   ListingEngine engine(listing_platform_);
   ClipboardCheckedSink sink(ZRKRitchEdit, handle_);
+  TListingRunWatch watch(TMessageLoop::Current(),
+                         [this](const std::string& text) { ShowStatusText(text); });
+  run_watch_ = &watch;
+  ListingRunResult result;
   try {
-    engine.WMDropFiles(source, sink, ProSetting);
+    result = engine.WMDropFiles(source, sink, ProSetting, &watch);
   } catch (...) {
+    run_watch_ = nullptr;
     ZRKRitchEdit.Flush();  // the lines made before the error stay in the pane
     throw;
   }
+  run_watch_ = nullptr;
   ZRKRitchEdit.Flush();
+  watch.Finish(result);
   if (sink.CopyFailed()) ReportClipboardFailure();
+}
+
+bool TZRKMainForm::DuringListingRun(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+      run_watch_->RequestStop();
+      return true;
+    case WM_DROPFILES:
+    case WM_COMMAND:
+      // A second drop, or a command sent from outside, must not run inside this run.
+      run_watch_->Hold(handle_, message, wparam, lparam);
+      return true;
+  }
+  return false;
+}
+
+void TZRKMainForm::ShowStatusText(const std::string& text) {
+  // Both parts, as for the menu hints: the bar's window text is what it shows.
+  SendMessageA(status_bar_, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(status_bar_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }

@@ -24,7 +24,7 @@ class TZRKMainForm {
  public:
   static constexpr const char* kClassName = "TZRKMainForm";
   static constexpr const char* kCaption = "Quorvel";
-  // Design bounds of the window, in pixels.
+  // Design bounds of the window, in pixels at 96 DPI (scaled to the screen's density).
   static constexpr int kDesignLeft = 192, kDesignTop = 107;
   static constexpr int kDesignWidth = 359, kDesignHeight = 349;
   // Child control ids, so a test can find them.
@@ -32,6 +32,9 @@ class TZRKMainForm {
   // The first-start balloon's timer.
   static constexpr UINT_PTR kTipTimerId = 1;
   static constexpr UINT kTipTimerInterval = 3000;
+  // Answered with 1 while a listing run goes on, 0 otherwise: a drop handed over from
+  // outside has been handled once the window answers 0.
+  static constexpr UINT kListingRunStateMessage = WM_APP + 0x51;
 
   explicit TZRKMainForm(TApplication& application);
   ~TZRKMainForm();
@@ -60,6 +63,7 @@ class TZRKMainForm {
   void FormDestroy();
   void SaveWindowSettings();
   void LayoutChildren();
+  void WMDpiChanged(int dots_per_inch, const RECT& suggested);
 
   // Settings applied to the window (main_form.cpp)
   void ApplySettings();
@@ -96,6 +100,10 @@ class TZRKMainForm {
 
   // The listing run (main_form.cpp)
   void WMDropFiles(HDROP drop);
+  // While a run goes on: true when `message` was taken care of (held for afterwards, or a
+  // close that stops the run).
+  bool DuringListingRun(UINT message, WPARAM wparam, LPARAM lparam);
+  void ShowStatusText(const std::string& text);
 
   // Shortcuts and the version dialog (desktop_commands.cpp)
   void ToolMakeStartUpExecute();
@@ -141,6 +149,7 @@ class TZRKMainForm {
   bool status_bar_auto_hint_ = true;
   std::array<ActionState, 32> action_states_{};
   WinListingPlatform listing_platform_;
+  class TListingRunWatch* run_watch_ = nullptr;  // while a drop is being listed
   // Never called: making it removes what an earlier update left beside the executable.
   std::unique_ptr<ZUpdate> ZUpdate1Dummy;
   IniLoadResult settings_load_result_ = IniLoadResult::kNoFile;

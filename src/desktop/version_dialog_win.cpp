@@ -3,12 +3,15 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
+#include "base/win/dpi_win.h"
 #include "base/win/file_version_win.h"
 #include "base/win/modal_dialog_win.h"
 #include "base/win/module_path_win.h"
+#include "base/win/window_text_win.h"
 #include "desktop/version_texts.h"
 #include "desktop/os_name.h"
 
@@ -68,9 +71,9 @@ WindowKind KindOf(Kind kind) {
   return {};
 }
 
-HFONT MakeFont(bool underline) {
-  return CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+HFONT MakeFont(bool underline, int dots_per_inch) {
+  return CreateFontA(-dpi::Scale(12, dots_per_inch), 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE,
+                     SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      VARIABLE_PITCH | FF_SWISS, "ＭＳ Ｐゴシック");
 }
 
@@ -99,6 +102,7 @@ INT_PTR TZRKVersionDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
     case WM_INITDIALOG:
       CreateControls();
       FormCreate();
+      FitToLabels(WindowDpi(handle_));
       CenterOnDesktop();
       SetFocus(Control(IDOK));
       return FALSE;  // the focus is set
@@ -111,6 +115,18 @@ INT_PTR TZRKVersionDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       return TRUE;
     case WM_CTLCOLORSTATIC:
       return LinkColors(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+    case kWmDpiChanged: {
+      LayoutControls(HIWORD(wparam));
+      FitToLabels(HIWORD(wparam));
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      RECT frame{0, 0, dpi::Scale(kClientWidth, HIWORD(wparam)) + extra_width_,
+                 dpi::Scale(kClientHeight, HIWORD(wparam))};
+      AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_EXSTYLE)));
+      SetWindowPos(handle_, nullptr, suggested.left, suggested.top, frame.right - frame.left,
+                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return TRUE;
+    }
     case WM_SETCURSOR:
       if (!SetLinkCursor(reinterpret_cast<HWND>(wparam))) return FALSE;
       SetWindowLongPtrA(handle_, DWLP_MSGRESULT, TRUE);
@@ -120,26 +136,58 @@ INT_PTR TZRKVersionDialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
 }
 
 void TZRKVersionDialog::CreateControls() {
-  ui_font_.reset(MakeFont(false));
-  link_font_.reset(MakeFont(true));
   const HINSTANCE instance =
       reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(handle_, GWLP_HINSTANCE));
   for (const VersionControl& control : kControls) {
     const WindowKind kind = KindOf(control.kind);
-    HWND window = CreateWindowExA(0, kind.window_class, control.caption ? control.caption : "",
-                                  kind.style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, control.x,
-                                  control.y, control.width, control.height, handle_,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
-                                  instance, nullptr);
+    HWND window = CreateWindowExA(
+        0, kind.window_class, control.caption ? control.caption : "",
+        kind.style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, handle_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
     if (!window) throw std::runtime_error("could not create the version dialog's controls");
+  }
+  LayoutControls(WindowDpi(handle_));
+}
+
+void TZRKVersionDialog::LayoutControls(int dots_per_inch) {
+  ui_font_.reset(MakeFont(false, dots_per_inch));
+  link_font_.reset(MakeFont(true, dots_per_inch));
+  for (const VersionControl& control : kControls) {
+    HWND window = Control(control.id);
     const HGDIOBJ font = control.kind == Kind::kLink ? link_font_.get() : ui_font_.get();
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (control.caption && control.width == 0) SetLabel(control.id, control.caption);
+    const dpi::Rect bounds =
+        dpi::Scale(dpi::Rect{control.x, control.y, control.width, control.height}, dots_per_inch);
+    MoveWindow(window, bounds.x, bounds.y, bounds.width, bounds.height, TRUE);
+    // A label sized by its text is measured again in its new font.
+    if (control.caption && control.width == 0) SetLabel(control.id, WindowTextOf(window));
   }
 }
 
+void TZRKVersionDialog::FitToLabels(int dots_per_inch) {
+  // A system's name can be longer than the design leaves room for (Wine's is): the frame and
+  // the dialog grow with the widest label rather than cutting it, the button stays centred.
+  int widest = 0;
+  for (const VersionControl& control : kControls) {
+    if (control.width != 0) continue;
+    RECT bounds{};
+    GetWindowRect(Control(control.id), &bounds);
+    MapWindowPoints(nullptr, handle_, reinterpret_cast<POINT*>(&bounds), 2);
+    widest = std::max<int>(widest, bounds.right);
+  }
+  const int bevel_right = dpi::Scale(8 + 225, dots_per_inch);
+  extra_width_ = std::max(0, widest + dpi::Scale(8, dots_per_inch) - bevel_right);
+  const dpi::Rect bevel = dpi::Scale(dpi::Rect{8, 8, 225, 137}, dots_per_inch);
+  MoveWindow(Control(kVersionBevel), bevel.x, bevel.y, bevel.width + extra_width_, bevel.height,
+             TRUE);
+  const dpi::Rect ok = dpi::Scale(dpi::Rect{80, 152, 75, 25}, dots_per_inch);
+  MoveWindow(Control(IDOK), ok.x + extra_width_ / 2, ok.y, ok.width, ok.height, TRUE);
+}
+
 void TZRKVersionDialog::CenterOnDesktop() {
-  RECT frame{0, 0, kClientWidth, kClientHeight};
+  const int dots_per_inch = WindowDpi(handle_);
+  RECT frame{0, 0, dpi::Scale(kClientWidth, dots_per_inch) + extra_width_,
+             dpi::Scale(kClientHeight, dots_per_inch)};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrA(handle_, GWL_EXSTYLE)));
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;

@@ -31,7 +31,7 @@ enum VersionControlId : int {
 
 class TZRKVersionDialog {
  public:
-  static constexpr int kClientWidth = 243, kClientHeight = 183;
+  static constexpr int kClientWidth = 243, kClientHeight = 183;  // at 96 DPI
   static constexpr const char* kCaption = "バージョン情報";
   static constexpr const char* kProgramName = "Quorvel";
   static constexpr const char* kMakerLine = "(C) ZarnikWorkshop";
@@ -49,6 +49,10 @@ class TZRKVersionDialog {
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   INT_PTR HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
+  // Fonts, places and sizes from the design values (at 96 DPI) at this density.
+  void LayoutControls(int dots_per_inch);
+  // Widens the frame and the dialog for a label longer than the design's room.
+  void FitToLabels(int dots_per_inch);
   void CenterOnDesktop();
   void SetLabel(int id, const std::string& text);
   HWND Control(int id) const { return GetDlgItem(handle_, id); }
@@ -62,5 +66,6 @@ class TZRKVersionDialog {
   HWND handle_ = nullptr;
   ScopedGdiObject ui_font_;
   ScopedGdiObject link_font_;
+  int extra_width_ = 0;  // beyond the design width, for the widest label
   DialogFailure failure_;
 };

@@ -20,6 +20,16 @@ class ListingError : public QuorvelError {
 struct FolderEntry {
   std::string name;
   bool is_directory = false;
+  // A reparse point (a junction or a symbolic link): the entry may lead anywhere, also back
+  // to a folder above it.
+  bool is_link = false;
+};
+
+// What tells two folders apart whatever path leads to them: a link and its target share it.
+struct FolderIdentity {
+  std::uint32_t volume_serial = 0;
+  std::uint64_t file_index = 0;
+  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
 // One open folder enumeration; it is released with the object, also when a walk is left by
@@ -51,6 +61,10 @@ class ListingPlatform {
 
   // The whole file as bytes. Throws ListingError when it cannot be opened or read.
   virtual std::string ReadWholeFile(const std::string& path) = 0;
+
+  // The identity of the folder `folder` names, following links; nullopt when it cannot be
+  // opened.
+  virtual std::optional<FolderIdentity> IdentifyFolder(const std::string& folder) = 0;
 
   // The user's date and time separators.
   virtual DateTimeSeparators LocaleSeparators() = 0;

@@ -18,6 +18,7 @@ class WinFolderEnumeration : public FolderEnumeration {
     have_data_ = false;
     entry.name = data_.cFileName;
     entry.is_directory = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.is_link = (data_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return true;
   }
 
@@ -83,6 +84,20 @@ std::string WinListingPlatform::ReadWholeFile(const std::string& path) {
     text.append(buffer, got);
   }
   return text;
+}
+
+std::optional<FolderIdentity> WinListingPlatform::IdentifyFolder(const std::string& folder) {
+  // No access is asked for: the handle only reads the file's identity, which a folder the
+  // user may list but not read still gives. Backup semantics open a folder at all.
+  ScopedFile handle(CreateFileA(folder.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+  return FolderIdentity{
+      info.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 DateTimeSeparators WinListingPlatform::LocaleSeparators() {

@@ -1,5 +1,8 @@
 #include "listing/listing_run.h"
 
+#include <optional>
+#include <vector>
+
 #include "base/cp932_text.h"
 
 namespace {
@@ -15,9 +18,11 @@ bool EndsWithBackslash(std::string_view path) {
 // started with, the locale's separators and the Entries cache.
 class ListingRun {
  public:
-  ListingRun(ListingPlatform& platform, ListingSink& sink, const ZProSetting& setting)
+  ListingRun(ListingPlatform& platform, ListingSink& sink, const ZProSetting& setting,
+             ListingMonitor* monitor)
       : platform_(platform),
         sink_(sink),
+        monitor_(monitor),
         setting_(setting),
         separators_(platform.LocaleSeparators()),
         entries_(platform) {}
@@ -26,38 +31,83 @@ class ListingRun {
     // An empty path would become the pattern "\*.*" and walk the current drive's root.
     if (path.empty()) return;
     if (platform_.IsExistingFile(path)) {
-      AddFileLine(path);
+      AddFileLine(path, path);
     } else if (setting_.FolderSearch) {
-      SearchFolder(path);
+      SearchFolder(path, false);
     }
   }
 
+  ListingRunResult Result() const { return {files_, stopped_}; }
+
  private:
-  void SearchFolder(const std::string& folder) {
+  // A folder on the way from the dropped folder down to the one being walked.
+  struct PathFolder {
+    std::string path;
+    bool is_link = false;
+    bool identified = false;
+    std::optional<FolderIdentity> identity;
+  };
+
+  void SearchFolder(const std::string& folder, bool is_link) {
+    if (EntersLoop(folder, is_link)) return;
     // A dropped drive root such as C:\ already ends in its separator; a second one would
     // show in every line.
     const std::string prefix = EndsWithBackslash(folder) ? folder : folder + "\\";
     std::unique_ptr<FolderEnumeration> listing = platform_.EnumerateFolder(prefix + "*.*");
-    if (!listing) return;
-    FolderEntry entry;
-    while (listing->Next(entry)) {
-      if (!entry.is_directory) {
-        AddFileLine(prefix + entry.name);
-      } else if (entry.name != "." && entry.name != ".." && entry.name != "CVS") {
-        SearchFolder(prefix + entry.name);
+    if (listing) {
+      FolderEntry entry;
+      while (!stopped_ && listing->Next(entry)) {
+        if (!entry.is_directory) {
+          AddFileLine(prefix + entry.name, folder);
+        } else if (entry.name != "." && entry.name != ".." && entry.name != "CVS") {
+          SearchFolder(prefix + entry.name, entry.is_link);
+        }
       }
     }
+    if (path_.back().is_link) --links_on_path_;
+    path_.pop_back();
   }
 
-  void AddFileLine(const std::string& path) {
+  // Puts `folder` on the path, or returns true when it is already there under another name.
+  // Without a link on the way, the path is a chain of real subfolders, which cannot come
+  // back to one of its own: only below a link does a folder cost the look-up of its
+  // identity (and those above it theirs, once).
+  bool EntersLoop(const std::string& folder, bool is_link) {
+    PathFolder entered{folder, is_link, false, std::nullopt};
+    if (is_link || links_on_path_ > 0) {
+      entered.identity = platform_.IdentifyFolder(folder);
+      entered.identified = true;
+      if (entered.identity) {
+        for (PathFolder& above : path_) {
+          if (!above.identified) {
+            above.identity = platform_.IdentifyFolder(above.path);
+            above.identified = true;
+          }
+          if (above.identity == entered.identity) return true;
+        }
+      }
+    }
+    if (is_link) ++links_on_path_;
+    path_.push_back(std::move(entered));
+    return false;
+  }
+
+  void AddFileLine(const std::string& path, std::string_view where) {
     sink_.AppendLine(::MakeFileLine(path, setting_, platform_, separators_, &entries_));
+    ++files_;
+    if (monitor_ && !monitor_->FileListed(files_, where)) stopped_ = true;
   }
 
   ListingPlatform& platform_;
   ListingSink& sink_;
+  ListingMonitor* const monitor_;
   const ZProSetting setting_;
   const DateTimeSeparators separators_;
   CvsEntriesCache entries_;
+  std::vector<PathFolder> path_;
+  int links_on_path_ = 0;
+  std::uint64_t files_ = 0;
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -82,15 +132,19 @@ std::string ListingEngine::MakeFileLine(const std::string& path, const ZProSetti
   return ::MakeFileLine(path, setting, platform_, platform_.LocaleSeparators(), nullptr);
 }
 
-void ListingEngine::WMDropFiles(DropSource& drop, ListingSink& sink, const ZProSetting& setting) {
+ListingRunResult ListingEngine::WMDropFiles(DropSource& drop, ListingSink& sink,
+                                            const ZProSetting& setting, ListingMonitor* monitor) {
   const bool stop_view = setting.ViewStopFlg;
   bool drop_released = false;
+  ListingRunResult result;
   if (stop_view) sink.BeginUpdate();
   try {
     if (setting.AutoClear) sink.Clear();
-    ListingRun run(platform_, sink, setting);
+    ListingRun run(platform_, sink, setting, monitor);
     const std::uint32_t count = drop.Count();
-    for (std::uint32_t index = 0; index < count; ++index) run.ProcessPath(drop.Path(index));
+    for (std::uint32_t index = 0; index < count && !run.Result().stopped; ++index)
+      run.ProcessPath(drop.Path(index));
+    result = run.Result();
     drop_released = true;
     drop.Finish();
     if (setting.AutoClip) sink.CopyAllToClipboard();
@@ -100,4 +154,5 @@ void ListingEngine::WMDropFiles(DropSource& drop, ListingSink& sink, const ZProS
     throw;
   }
   if (stop_view) sink.EndUpdate();
+  return result;
 }

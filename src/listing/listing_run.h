@@ -37,6 +37,21 @@ class DropSource {
   virtual void Finish() = 0;
 };
 
+// Watches a run from inside, for progress and for stopping it.
+class ListingMonitor {
+ public:
+  virtual ~ListingMonitor() = default;
+  // Called after each file's line: `files` lines made so far in this run, `where` the folder
+  // being walked (for a dropped file, the file). Returns false to end the run here: no
+  // further file is listed, and the run finishes as after its last path.
+  virtual bool FileListed(std::uint64_t files, std::string_view where) = 0;
+};
+
+struct ListingRunResult {
+  std::uint64_t files = 0;  // lines made by this run
+  bool stopped = false;     // the monitor ended it before every path was handled
+};
+
 class ListingEngine {
  public:
   explicit ListingEngine(ListingPlatform& platform) : platform_(platform) {}
@@ -47,11 +62,20 @@ class ListingEngine {
   // system's enumeration order when FolderSearch is set, skipping subfolders named exactly
   // "CVS". A path that is neither gives nothing.
   //
+  // Each folder is walked once per way down: a folder whose identity is already that of a
+  // folder on the path from the dropped folder to it (a link back to a parent, or to
+  // itself) is not entered again. A link elsewhere is walked like any folder, so two links
+  // to one folder list it twice.
+  //
+  // With a `monitor`, a run it stops still releases the drop, copies (AutoClip) what the
+  // pane holds and ends the update.
+  //
   // Every folder's "CVS\Entries" is read once per call. When it throws (an unreadable Entries
   // file), the lines appended so far stay, the remaining paths are not handled, the drop is
   // released and EndUpdate is called; AutoClip is skipped and the error is rethrown for the
   // window to report.
-  void WMDropFiles(DropSource& drop, ListingSink& sink, const ZProSetting& setting);
+  ListingRunResult WMDropFiles(DropSource& drop, ListingSink& sink, const ZProSetting& setting,
+                               ListingMonitor* monitor = nullptr);
 
   // The line for one file from `setting.Format` and `setting.DelFormat`, reading its folder's
   // Entries file afresh. Throws ListingError for an unreadable Entries file.

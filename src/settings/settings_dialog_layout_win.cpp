@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/win/dpi_win.h"
 #include "settings/settings_dialog_win.h"
 #include "settings/settings_dialog_model.h"
 
@@ -53,7 +54,9 @@ constexpr SettingControl kControls[] = {
     {kZRKSFormatLabel, "ZRKSFormatLabel", Kind::kLabel, 0, 136, 148, 200, 14, "表示文字列"},
     // The height is the dropped-down list's: ten entries show without scrolling.
     {kZRKSFormat, "ZRKSFormat", Kind::kCombo, 0, 136, 163, 292, 200, nullptr},
-    {kZRKSFormatNote, "ZRKSFormatNote", Kind::kLabel, 0, 134, 190, 298, 14,
+    // Wider than the row beside the page selector in the Japanese fonts: it wraps onto a
+    // second line rather than being cut at the dialog's edge.
+    {kZRKSFormatNote, "ZRKSFormatNote", Kind::kLabel, 0, 134, 190, 298, 28,
      "（右クリックで指定可能な文字列の一覧が表示されます）"},
 
     {kZRKSWindowPositionFlg, "ZRKSWindowPositionFlg", Kind::kCheck, 1, 136, 30, 292, 17,
@@ -153,25 +156,19 @@ HFONT MakeFont(int height, int weight) {
 }  // namespace
 
 void TZRKSettingForm::CreateControls() {
-  ui_font_.reset(MakeFont(12, FW_NORMAL));
-  heading_font_.reset(MakeFont(15, FW_BOLD));
   heading_brush_.reset(CreateSolidBrush(RGB(0, 0, 128)));  // navy
   const HINSTANCE instance =
       reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(handle_, GWLP_HINSTANCE));
   for (const SettingControl& control : kControls) {
     const WindowKind kind = KindOf(control.kind);
-    const HFONT font =
-        static_cast<HFONT>(control.kind == Kind::kHeading ? heading_font_.get() : ui_font_.get());
-    const int width =
-        control.width > 0 ? control.width : CheckBoxWidth(handle_, font, control.caption);
     HWND window = CreateWindowExA(
         kind.ex_style, kind.window_class, control.caption ? control.caption : "",
-        kind.style | WS_CHILD | WS_CLIPSIBLINGS | (control.page == kAllPages ? WS_VISIBLE : 0),
-        control.x, control.y, width, control.height, handle_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
+        kind.style | WS_CHILD | WS_CLIPSIBLINGS | (control.page == kAllPages ? WS_VISIBLE : 0), 0,
+        0, 0, 0, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance,
+        nullptr);
     if (!window) throw std::runtime_error(std::string("could not create ") + control.name);
-    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
+  LayoutControls(WindowDpi(handle_));
 
   const std::span<const SettingPage> pages = SettingPages();
   HWND tabs = Control(kZRKSPageControl);
@@ -207,8 +204,33 @@ void TZRKSettingForm::CreateControls() {
   }
 }
 
+void TZRKSettingForm::LayoutControls(int dots_per_inch) {
+  // Fonts first: a check box's width is measured in its font.
+  ui_font_.reset(MakeFont(dpi::Scale(12, dots_per_inch), FW_NORMAL));
+  heading_font_.reset(MakeFont(dpi::Scale(15, dots_per_inch), FW_BOLD));
+  for (const SettingControl& control : kControls) {
+    HWND window = Control(control.id);
+    const HFONT font =
+        static_cast<HFONT>(control.kind == Kind::kHeading ? heading_font_.get() : ui_font_.get());
+    dpi::Rect bounds =
+        dpi::Scale(dpi::Rect{control.x, control.y, control.width, control.height}, dots_per_inch);
+    if (control.width <= 0) bounds.width = CheckBoxWidth(handle_, font, control.caption);
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    MoveWindow(window, bounds.x, bounds.y, bounds.width, bounds.height, TRUE);
+  }
+}
+
+void TZRKSettingForm::DpiChanged(int dots_per_inch, const RECT& suggested) {
+  LayoutControls(dots_per_inch);
+  SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(handle_, nullptr, TRUE);
+}
+
 void TZRKSettingForm::PlaceOverOwner() {
-  RECT frame{0, 0, kClientWidth, kClientHeight};
+  const int dots_per_inch = WindowDpi(handle_);
+  RECT frame{0, 0, dpi::Scale(kClientWidth, dots_per_inch),
+             dpi::Scale(kClientHeight, dots_per_inch)};
   AdjustWindowRectEx(&frame, GetWindowLongA(handle_, GWL_STYLE), FALSE,
                      GetWindowLongA(handle_, GWL_EXSTYLE));
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;

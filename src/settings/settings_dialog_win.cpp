@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include "base/win/dpi_win.h"
 #include "base/win/modal_dialog_win.h"
 #include "base/win/window_text_win.h"
 #include "settings/directory_chooser_win.h"
@@ -84,6 +85,9 @@ INT_PTR TZRKSettingForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lpara
       return TRUE;
     case WM_CTLCOLORSTATIC:
       return HeadingColors(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+    case kWmDpiChanged:
+      DpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return TRUE;
   }
   return FALSE;
 }

@@ -57,6 +57,7 @@ enum SettingControlId : int {
 
 class TZRKSettingForm {
  public:
+  // At 96 DPI; the dialog scales them to the density of its screen.
   static constexpr int kClientWidth = 443, kClientHeight = 280;
 
   explicit TZRKSettingForm(HWND owner) : owner_(owner) {}
@@ -80,6 +81,9 @@ class TZRKSettingForm {
 
   // Building the window (setting_form_layout.cpp)
   void CreateControls();
+  // Fonts, places and sizes of the controls from their design values at this density.
+  void LayoutControls(int dots_per_inch);
+  void DpiChanged(int dots_per_inch, const RECT& suggested);
   void PlaceOverOwner();
   HWND Control(int id) const { return GetDlgItem(handle_, id); }
   std::string ControlName(HWND control) const;

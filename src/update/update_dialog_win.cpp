@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/win/dpi_win.h"
 #include "base/win/modal_dialog_win.h"
 #include "update/gauge_win.h"
 #include "update/update_texts.h"
@@ -30,6 +31,29 @@ HFONT MakeFont(int pixel_height) {
   lstrcpynA(font.lfFaceName, "ＭＳ Ｐゴシック", LF_FACESIZE);
   return CreateFontIndirectA(&font);
 }
+
+// The controls at design size (96 DPI).
+struct ControlSpec {
+  int id;
+  const char* window_class;
+  const char* text;
+  DWORD style;
+  DWORD ex_style;
+  int x, y, width, height;
+};
+constexpr ControlSpec kControls[] = {
+    // Centred in its design box: a bigger animation than the system's usual one (Wine's) is
+    // clipped instead of covering the label.
+    {kAnimate1, ANIMATE_CLASSA, "", ACS_TRANSPARENT | ACS_CENTER, 0, 8, 8, 16, 16},
+    {kLabel1, "STATIC", "", SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0, 32, 8, 360, 17},
+    {kGauge1, kGaugeClassName, "", 0, 0, 8, 40, 385, 25},
+    {kButton1, "BUTTON", "Check", BS_PUSHBUTTON | WS_TABSTOP, 0, 235, 72, 75, 25},
+    {kButton2, "BUTTON", "アップデート", BS_PUSHBUTTON | WS_TABSTOP, 0, 315, 72, 75, 25},
+    {kMemo1, "EDIT", "",
+     ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL |
+         WS_BORDER | WS_TABSTOP,
+     0, 8, 104, 384, 98},
+};
 
 }  // namespace
 
@@ -90,6 +114,9 @@ INT_PTR TUpdateWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_COMMAND:
       HandleCommand(LOWORD(wparam), HIWORD(wparam));
       return TRUE;
+    case kWmDpiChanged:
+      DpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return TRUE;
   }
   return FALSE;
 }
@@ -113,39 +140,15 @@ void TUpdateWindow::HandleCommand(int id, int code) {
 
 void TUpdateWindow::CreateControls() {
   SetWindowTextA(handle_, kCaption);
-  font_.reset(MakeFont(12));
-  label_font_.reset(MakeFont(13));
   const HINSTANCE instance = GetModuleHandleA(nullptr);
-  struct ControlSpec {
-    int id;
-    const char* window_class;
-    const char* text;
-    DWORD style;
-    DWORD ex_style;
-    int x, y, width, height;
-  };
-  const ControlSpec controls[] = {
-      // Centred in its design box: a bigger animation than the system's usual one (Wine's) is
-      // clipped instead of covering the label.
-      {kAnimate1, ANIMATE_CLASSA, "", ACS_TRANSPARENT | ACS_CENTER, 0, 8, 8, 16, 16},
-      {kLabel1, "STATIC", "", SS_LEFT | SS_NOTIFY | SS_NOPREFIX, 0, 32, 8, 360, 17},
-      {kGauge1, kGaugeClassName, "", 0, 0, 8, 40, 385, 25},
-      {kButton1, "BUTTON", "Check", BS_PUSHBUTTON | WS_TABSTOP, 0, 235, 72, 75, 25},
-      {kButton2, "BUTTON", "アップデート", BS_PUSHBUTTON | WS_TABSTOP, 0, 315, 72, 75, 25},
-      {kMemo1, "EDIT", "",
-       ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL |
-           WS_BORDER | WS_TABSTOP,
-       0, 8, 104, 384, 98},
-  };
-  for (const ControlSpec& c : controls) {
-    HWND control = CreateWindowExA(
-        c.ex_style, c.window_class, c.text, WS_CHILD | c.style, c.x, c.y, c.width, c.height,
-        handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
-    SendMessageA(control, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(c.id == kLabel1 ? label_font_.get() : font_.get()), 0);
+  for (const ControlSpec& c : kControls) {
+    HWND control =
+        CreateWindowExA(c.ex_style, c.window_class, c.text, WS_CHILD | c.style, 0, 0, 0, 0, handle_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
     // The "Check" button exists but is not shown.
     if (c.id != kButton1) ShowWindow(control, SW_SHOW);
   }
+  PlaceControls(WindowDpi(handle_));
   SendMessageA(Control(kGauge1), PBM_SETBARCOLOR, 0, RGB(0, 0, 128));
   // The shell library may not be loaded yet; the animation reads its frames from it while it
   // plays, so it stays loaded as long as the window.
@@ -155,8 +158,28 @@ void TUpdateWindow::CreateControls() {
   SetFocus(Control(kButton2));
 }
 
+void TUpdateWindow::PlaceControls(int dots_per_inch) {
+  dpi_ = dots_per_inch;
+  font_.reset(MakeFont(dpi::Scale(12, dpi_)));
+  label_font_.reset(MakeFont(dpi::Scale(13, dpi_)));
+  for (const ControlSpec& c : kControls) {
+    HWND control = Control(c.id);
+    SendMessageA(control, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(c.id == kLabel1 ? label_font_.get() : font_.get()), 0);
+    const dpi::Rect bounds = dpi::Scale(dpi::Rect{c.x, c.y, c.width, c.height}, dpi_);
+    MoveWindow(control, bounds.x, bounds.y, bounds.width, bounds.height, TRUE);
+  }
+}
+
+void TUpdateWindow::DpiChanged(int dots_per_inch, const RECT& suggested) {
+  PlaceControls(dots_per_inch);
+  SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutControls();
+}
+
 void TUpdateWindow::SetDesignSize() {
-  RECT frame{0, 0, kClientWidth, kClientHeight};
+  RECT frame{0, 0, dpi::Scale(kClientWidth, dpi_), dpi::Scale(kClientHeight, dpi_)};
   AdjustWindowRectEx(&frame, GetWindowLongA(handle_, GWL_STYLE), FALSE,
                      GetWindowLongA(handle_, GWL_EXSTYLE));
   SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -194,9 +217,9 @@ void TUpdateWindow::LayoutControls() {
                                       : std::max<int>(0, client.bottom - bottom_gap - bounds.top);
     MoveWindow(control, bounds.left, bounds.top, width, height, TRUE);
   };
-  stretch(kLabel1, kLabelRightGap, -1);
-  stretch(kGauge1, kGaugeRightGap, -1);
-  stretch(kMemo1, kMemoRightGap, kMemoBottomGap);
+  stretch(kLabel1, dpi::Scale(kLabelRightGap, dpi_), -1);
+  stretch(kGauge1, dpi::Scale(kGaugeRightGap, dpi_), -1);
+  stretch(kMemo1, dpi::Scale(kMemoRightGap, dpi_), dpi::Scale(kMemoBottomGap, dpi_));
 }
 
 void TUpdateWindow::SetHeight(int height) {
@@ -206,12 +229,13 @@ void TUpdateWindow::SetHeight(int height) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TUpdateWindow::FormShow() { SetHeight(kFoldedHeight); }
+void TUpdateWindow::FormShow() { SetHeight(dpi::Scale(kFoldedHeight, dpi_)); }
 
 void TUpdateWindow::Label1Click() {
   RECT bounds{};
   GetWindowRect(handle_, &bounds);
-  SetHeight(bounds.bottom - bounds.top == kUnfoldedHeight ? kFoldedHeight : kUnfoldedHeight);
+  const int unfolded = dpi::Scale(kUnfoldedHeight, dpi_);
+  SetHeight(bounds.bottom - bounds.top == unfolded ? dpi::Scale(kFoldedHeight, dpi_) : unfolded);
 }
 
 void TUpdateWindow::Close() {

@@ -39,7 +39,7 @@ class TUpdateWindow {
   static constexpr const char* kCaption = "ZUpdateWindow";
   static constexpr int kClientWidth = 400, kClientHeight = 209;
   // Outer heights: only the status part, or the log too.
-  static constexpr int kFoldedHeight = 130, kUnfoldedHeight = 235;
+  static constexpr int kFoldedHeight = 130, kUnfoldedHeight = 235;  // at 96 DPI
   static constexpr const char* kDefaultInfoURL =
       "http://update.zarnik.example/software/zarnik/v2.0.0/update2.0.0.134.zud";
 
@@ -64,6 +64,9 @@ class TUpdateWindow {
   void HandleCommand(int id, int code);
   void CreateControls();
   void SetDesignSize();
+  // Fonts, places and sizes of the controls from the design values at this density.
+  void PlaceControls(int dots_per_inch);
+  void DpiChanged(int dots_per_inch, const RECT& suggested);
   // Centres the window, at the size it has, over the owner (the work area without one).
   void PlaceOverOwner();
   void LayoutControls();
@@ -89,6 +92,7 @@ class TUpdateWindow {
   HWND handle_ = nullptr;
   ScopedGdiObject font_;
   ScopedGdiObject label_font_;
+  int dpi_ = 96;  // the density the controls are laid out for
   ScopedModule shell_library_;
   bool running_ = false;
   bool close_pending_ = false;

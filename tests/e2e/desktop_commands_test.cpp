@@ -242,7 +242,8 @@ TEST_F(VersionDialogTest, ShowsTheProgramMemoryAndSystem) {
 
   RECT client{};
   GetClientRect(dialog_, &client);
-  EXPECT_EQ(client.right, TZRKVersionDialog::kClientWidth);
+  // The design width, or more for a system name longer than the design's room (Wine's).
+  EXPECT_GE(client.right, TZRKVersionDialog::kClientWidth);
   EXPECT_EQ(client.bottom, TZRKVersionDialog::kClientHeight);
   EXPECT_EQ(GetWindowLongA(dialog_, GWL_STYLE) & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
             0);
@@ -268,12 +269,13 @@ TEST_F(VersionDialogTest, ShowsTheProgramMemoryAndSystem) {
     EXPECT_GE(std::count(caption.begin(), caption.end(), icon_colour), 40);
   }
   const RECT ok = Bounds(IDOK);
-  EXPECT_EQ(ok.left, 80);
+  EXPECT_EQ(ok.left, 80 + (client.right - TZRKVersionDialog::kClientWidth) / 2);  // centred
   EXPECT_EQ(ok.top, 152);
   EXPECT_EQ(ok.right - ok.left, 75);
   EXPECT_EQ(ok.bottom - ok.top, 25);
   EXPECT_EQ(Bounds(kVersionBuildNoLabel).left, 128);
   EXPECT_EQ(Bounds(kVersionExcuteOsNameLabel).top, 120);
+  EXPECT_LE(Bounds(kVersionExcuteOsNameLabel).right, client.right);  // the name is not cut
 
   EXPECT_EQ(Text(kVersionProgramNameLabel), "Quorvel");
   EXPECT_EQ(Text(kVersionVerLabel), "バージョン");

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/main_form_win.h"
 #include "base/win/scoped_handle_win.h"
 #include "menu_probe_win.h"
 
@@ -207,7 +208,18 @@ bool Process::DropFiles(HWND target, const std::vector<std::string>& paths, DWOR
   // The program's DragFinish cannot free this block (it is no heap block); it is left to
   // the process's end. Sent, not posted, so that Sync waits for it (see Deliver).
   if (!Deliver(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0)) return false;
-  return Sync(target, timeout_ms);
+  const DWORD start = GetTickCount();
+  if (!Sync(target, timeout_ms)) return false;
+  // A long run answers messages while it goes on: it has ended when it says so.
+  return WaitUntil([&] { return !ListingRunGoesOn(target, timeout_ms); },
+                   timeout_ms - std::min(timeout_ms, GetTickCount() - start));
+}
+
+bool ListingRunGoesOn(HWND window, DWORD timeout_ms) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, TZRKMainForm::kListingRunStateMessage, 0, 0, SMTO_NORMAL,
+                             timeout_ms, &result) != 0 &&
+         result != 0;
 }
 
 namespace {

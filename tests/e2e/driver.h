@@ -104,6 +104,10 @@ bool WaitUntil(Condition condition, DWORD timeout_ms) {
   }
 }
 
+// True while Quorvel's main window is listing a drop (it answers messages meanwhile once the
+// run has gone on for a moment).
+bool ListingRunGoesOn(HWND window, DWORD timeout_ms = 60000);
+
 // Hands `window` a message without waiting for it. It travels with the sent messages, which
 // a thread handles in order and before any posted one, so a Sync after it returns once the
 // message was handled, or once its handler opened a modal loop (a message box).

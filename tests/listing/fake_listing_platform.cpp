@@ -41,7 +41,44 @@ void FakeListingPlatform::AddNode(const std::string& path, Node node) {
 void FakeListingPlatform::AddFolder(const std::string& path) {
   Node node;
   node.is_directory = true;
+  node.index = next_index_++;
   AddNode(path, std::move(node));
+}
+
+void FakeListingPlatform::AddLink(const std::string& path, const std::string& target) {
+  Node node;
+  node.is_directory = true;
+  node.is_link = true;
+  AddNode(path, std::move(node));
+  links_[path] = target;
+}
+
+std::string FakeListingPlatform::Resolve(std::string path) const {
+  // Bounded: a link to itself resolves to nothing better than itself.
+  for (int hop = 0; hop < 64; ++hop) {
+    bool replaced = false;
+    for (std::size_t cut = 0; cut <= path.size() && !replaced; ++cut) {
+      if (cut < path.size() && path[cut] != '\\') continue;
+      const auto link = links_.find(path.substr(0, cut));
+      if (link == links_.end()) continue;
+      path = link->second + path.substr(cut);
+      replaced = true;
+    }
+    if (!replaced) break;
+  }
+  return path;
+}
+
+const FakeListingPlatform::Node* FakeListingPlatform::Find(const std::string& path) const {
+  const auto hit = nodes_.find(links_.empty() ? path : Resolve(path));
+  return hit == nodes_.end() || hit->second.is_link ? nullptr : &hit->second;
+}
+
+std::optional<FolderIdentity> FakeListingPlatform::IdentifyFolder(const std::string& folder) {
+  ++identify_calls;
+  const Node* node = Find(folder);
+  if (!node || !node->is_directory) return std::nullopt;
+  return FolderIdentity{7, node->index};
 }
 
 void FakeListingPlatform::AddFile(const std::string& path, std::string content,
@@ -61,8 +98,8 @@ void FakeListingPlatform::Remove(const std::string& path) {
 }
 
 bool FakeListingPlatform::IsExistingFile(const std::string& path) {
-  const auto hit = nodes_.find(path);
-  return hit != nodes_.end() && !hit->second.is_directory;
+  const Node* node = Find(path);
+  return node && !node->is_directory;
 }
 
 std::unique_ptr<FolderEnumeration> FakeListingPlatform::EnumerateFolder(
@@ -72,27 +109,28 @@ std::unique_ptr<FolderEnumeration> FakeListingPlatform::EnumerateFolder(
   const std::string suffix = "\\*.*";
   if (pattern.size() < suffix.size() || pattern.compare(pattern.size() - 4, 4, suffix) != 0)
     return nullptr;
-  const auto hit = nodes_.find(pattern.substr(0, pattern.size() - 4));
-  if (hit == nodes_.end() || !hit->second.is_directory) return nullptr;
-  const std::string folder = hit->first;
+  const std::string folder = Resolve(pattern.substr(0, pattern.size() - 4));
+  const auto hit = nodes_.find(folder);
+  if (hit == nodes_.end() || !hit->second.is_directory || hit->second.is_link) return nullptr;
   // Like a Windows folder that is not a drive root: "." and ".." come first.
   std::vector<FolderEntry> entries = {{".", true}, {"..", true}};
-  for (const std::string& name : hit->second.children)
-    entries.push_back({name, nodes_.at(folder + "\\" + name).is_directory});
+  for (const std::string& name : hit->second.children) {
+    const Node& child = nodes_.at(folder + "\\" + name);
+    entries.push_back({name, child.is_directory, child.is_link});
+  }
   return std::make_unique<FakeEnumeration>(std::move(entries), open_enumerations);
 }
 
 std::optional<std::uint32_t> FakeListingPlatform::LastWriteDosDateTime(const std::string& path) {
-  const auto hit = nodes_.find(path);
-  if (hit == nodes_.end() || hit->second.is_directory || hit->second.dos_time == 0)
-    return std::nullopt;
-  return hit->second.dos_time;
+  const Node* node = Find(path);
+  if (!node || node->is_directory || node->dos_time == 0) return std::nullopt;
+  return node->dos_time;
 }
 
 std::string FakeListingPlatform::ReadWholeFile(const std::string& path) {
   ++reads[path];
-  const auto hit = nodes_.find(path);
-  if (hit == nodes_.end() || hit->second.is_directory || unreadable_.count(path))
+  const Node* node = Find(path);
+  if (!node || node->is_directory || unreadable_.count(path))
     throw ListingError("cannot read " + path);
-  return hit->second.content;
+  return node->content;
 }

@@ -14,6 +14,9 @@ class FakeListingPlatform : public ListingPlatform {
   void AddFolder(const std::string& path);
   // Adds the file and, when missing, its parent folders. `dos_time` 0 means "no time".
   void AddFile(const std::string& path, std::string content = {}, std::uint32_t dos_time = 0);
+  // A folder link at `path` (a junction, a symbolic link) to the folder `target`, which need
+  // not exist. Paths through it lead into the target.
+  void AddLink(const std::string& path, const std::string& target);
   // Reading the file throws ListingError (it still exists).
   void MakeUnreadable(const std::string& path) { unreadable_.insert(path); }
   void Remove(const std::string& path);
@@ -22,24 +25,33 @@ class FakeListingPlatform : public ListingPlatform {
   std::unique_ptr<FolderEnumeration> EnumerateFolder(const std::string& pattern) override;
   std::optional<std::uint32_t> LastWriteDosDateTime(const std::string& path) override;
   std::string ReadWholeFile(const std::string& path) override;
+  std::optional<FolderIdentity> IdentifyFolder(const std::string& folder) override;
   DateTimeSeparators LocaleSeparators() override { return separators; }
 
   DateTimeSeparators separators;
-  std::map<std::string, int> reads;  // ReadWholeFile calls per path
+  std::map<std::string, int> reads;   // ReadWholeFile calls per path
   std::vector<std::string> patterns;  // every EnumerateFolder pattern, in order
   int open_enumerations = 0;
+  int identify_calls = 0;
 
  private:
   struct Node {
     bool is_directory = false;
+    bool is_link = false;
+    std::uint64_t index = 0;  // a folder's file index
     std::string content;
     std::uint32_t dos_time = 0;
     std::vector<std::string> children;  // names, in enumeration order
   };
   void AddNode(const std::string& path, Node node);
+  // The path with every link on it replaced by its target.
+  std::string Resolve(std::string path) const;
+  const Node* Find(const std::string& path) const;
 
   std::map<std::string, Node> nodes_;
   std::set<std::string> unreadable_;
+  std::map<std::string, std::string> links_;  // link path -> target
+  std::uint64_t next_index_ = 1;
 };
 
 // A drop of fixed paths that counts its releases.

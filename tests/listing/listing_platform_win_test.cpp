@@ -312,4 +312,48 @@ TEST_F(ListingPlatformWinTest, ARealDropThroughTheEngine) {
   EXPECT_EQ(drop.Count(), 0u);  // released by the run
 }
 
+// Unix symbolic links under Wine stand for junctions and folder links (made by
+// make_link_tree.sh): a link on the way down is not followed again, a link elsewhere is.
+TEST(ListingPlatformWinLinks, LinksAreFollowedOncePerWayDown) {
+  const char* unix_root = std::getenv("QUORVEL_LINK_TREE");
+  ASSERT_NE(unix_root, nullptr) << "QUORVEL_LINK_TREE names the tree of make_link_tree.sh";
+  std::string root = std::string("Z:") + unix_root;
+  std::replace(root.begin(), root.end(), '/', '\\');
+  WinListingPlatform platform;
+
+  WIN32_FIND_DATAA data;
+  ScopedFind find(FindFirstFileA((root + "\\p\\sub\\up").c_str(), &data));
+  ASSERT_TRUE(find.valid());
+  EXPECT_EQ(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  const auto parent = platform.IdentifyFolder(root + "\\p");
+  ASSERT_TRUE(parent.has_value());
+  EXPECT_EQ(platform.IdentifyFolder(root + "\\p\\sub\\up"), parent);
+  EXPECT_NE(platform.IdentifyFolder(root + "\\p\\sub"), parent);
+  EXPECT_FALSE(platform.IdentifyFolder(root + "\\nowhere").has_value());
+
+  struct Case {
+    const char* dropped;
+    Lines expected;  // sorted: the system's enumeration order is its own
+  } const cases[] = {
+      {"self", {"self\\a.c"}},
+      {"p", {"p\\g.c", "p\\sub\\f.c"}},
+      {"p\\sub", {"p\\sub\\f.c", "p\\sub\\up\\g.c"}},
+      {"t", {"t\\a\\x.c", "t\\b\\x.c", "t\\e\\d.c", "t\\t.c"}},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    ZProSetting setting;
+    InitProSetting(setting, "C:\\Quorvel.exe");
+    setting.Format = "$FileFullPath";
+    setting.FolderSearch = true;
+    FakeDrop drop({root + "\\" + c.dropped});
+    ListingEngine(platform).WMDropFiles(drop, sink, setting);
+    Lines lines;
+    for (const std::string& line : sink.lines) lines.push_back(line.substr(root.size() + 1));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, c.expected) << c.dropped;
+  }
+}
+
 }  // namespace

@@ -210,4 +210,122 @@ TEST_F(ListingRunTest, EntriesFolderIsNoEntriesFile) {
   EXPECT_EQ(fs.reads.count("C:\\d\\CVS\\Entries"), 0u);
 }
 
+// Folder links: each folder is entered once per way down, links elsewhere are walked.
+TEST(ListingRunLinkTest, EachFolderIsWalkedOncePerWayDown) {
+  struct Link {
+    std::string path, target;
+  };
+  struct Case {
+    const char* name;
+    Lines files;
+    std::vector<Link> links;
+    std::string dropped;
+    Lines expected;
+  } const cases[] = {
+      {"a link to itself", {"C:\\s\\a.c"}, {{"C:\\s\\self", "C:\\s"}}, "C:\\s", {"C:\\s\\a.c"}},
+      {"a link to the dropped folder from below",
+       {"C:\\p\\sub\\f.c", "C:\\p\\g.c"},
+       {{"C:\\p\\sub\\up", "C:\\p"}},
+       "C:\\p",
+       {"C:\\p\\sub\\f.c", "C:\\p\\g.c"}},
+      // Dropped below the link's target: the parent is walked once through the link, and
+      // the dropped folder is met again inside it.
+      {"a link to a parent of the dropped folder",
+       {"C:\\p\\sub\\f.c", "C:\\p\\g.c"},
+       {{"C:\\p\\sub\\up", "C:\\p"}},
+       "C:\\p\\sub",
+       {"C:\\p\\sub\\f.c", "C:\\p\\sub\\up\\g.c"}},
+      {"a loop through two links",
+       {"C:\\m\\m.c", "C:\\n\\n.c"},
+       {{"C:\\m\\to_n", "C:\\n"}, {"C:\\n\\to_m", "C:\\m"}},
+       "C:\\m",
+       {"C:\\m\\m.c", "C:\\m\\to_n\\n.c"}},
+      {"two links to one folder",
+       {"C:\\x\\x.c", "C:\\t\\t.c"},
+       {{"C:\\t\\a", "C:\\x"}, {"C:\\t\\b", "C:\\x"}},
+       "C:\\t",
+       {"C:\\t\\t.c", "C:\\t\\a\\x.c", "C:\\t\\b\\x.c"}},
+      {"a link elsewhere, with a folder of its own",
+       {"C:\\y\\deep\\d.c", "C:\\y\\deep\\more\\e.c", "C:\\t\\t.c"},
+       {{"C:\\t\\e", "C:\\y\\deep"}},
+       "C:\\t",
+       {"C:\\t\\t.c", "C:\\t\\e\\d.c", "C:\\t\\e\\more\\e.c"}},
+      {"a link to nowhere", {"C:\\t\\t.c"}, {{"C:\\t\\gone", "C:\\none"}}, "C:\\t", {"C:\\t\\t.c"}},
+      {"a dropped link",
+       {"C:\\x\\x.c"},
+       {{"C:\\l", "C:\\x"}, {"C:\\x\\back", "C:\\l"}},
+       "C:\\l",
+       {"C:\\l\\x.c"}},
+  };
+  for (const Case& c : cases) {
+    FakeListingPlatform fs;
+    for (const std::string& file : c.files) fs.AddFile(file);
+    for (const Link& link : c.links) fs.AddLink(link.path, link.target);
+    RecordingSink sink;
+    FakeDrop drop({c.dropped});
+    ListingEngine(fs).WMDropFiles(drop, sink, Setting("$FileFullPath"));
+    EXPECT_EQ(sink.lines, c.expected) << c.name;
+    EXPECT_EQ(fs.open_enumerations, 0) << c.name;
+  }
+}
+
+TEST_F(ListingRunTest, AWalkWithoutLinksLooksUpNoIdentity) {
+  Drop({"C:\\w"}, Setting("$FileName"));
+  EXPECT_EQ(fs.identify_calls, 0);
+  // Below a link every folder is looked up, and those above it once each.
+  fs.AddLink("C:\\w\\sub\\deep\\link", "C:\\e");
+  fs.AddFolder("C:\\e\\inner");
+  Drop({"C:\\w"}, Setting("$FileName"));
+  EXPECT_EQ(fs.identify_calls, 2 + 3);  // link, inner; w, sub, deep
+}
+
+// Stops after a set number of files and records what it was told.
+class StoppingMonitor : public ListingMonitor {
+ public:
+  explicit StoppingMonitor(std::uint64_t stop_after) : stop_after_(stop_after) {}
+  bool FileListed(std::uint64_t files, std::string_view where) override {
+    seen.emplace_back(std::to_string(files) + "@" + std::string(where));
+    return files < stop_after_;
+  }
+  Lines seen;
+
+ private:
+  std::uint64_t stop_after_;
+};
+
+TEST_F(ListingRunTest, MonitorHearsOfEachFileAndWhere) {
+  StoppingMonitor monitor(1000);
+  FakeDrop drop({"C:\\w\\sub", "C:\\w\\z.c"});
+  const ListingRunResult result = engine.WMDropFiles(drop, sink, Setting("$FileName"), &monitor);
+  EXPECT_EQ(monitor.seen,
+            (Lines{"1@C:\\w\\sub", "2@C:\\w\\sub\\deep", "3@C:\\w\\sub", "4@C:\\w\\z.c"}));
+  EXPECT_EQ(result.files, 4u);
+  EXPECT_FALSE(result.stopped);
+}
+
+TEST_F(ListingRunTest, AStoppedRunKeepsItsLinesAndFinishesAsUsual) {
+  for (const std::uint64_t stop_after : {1, 2, 3, 9}) {
+    ZProSetting setting = Setting("$FileName");
+    setting.ViewStopFlg = true;
+    setting.AutoClip = true;
+    sink.lines.clear();
+    sink.log.clear();
+    StoppingMonitor monitor(stop_after);
+    // The second path is never fetched once the first has stopped the run.
+    FakeDrop drop({"C:\\w", "C:\\w\\a.c"});
+    const ListingRunResult result = engine.WMDropFiles(drop, sink, setting, &monitor);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.files, stop_after);
+    ASSERT_EQ(sink.lines.size(), stop_after);
+    const Lines all = {"z.c", "b.c", "d.c", "a.c", "a.c", "l.c", "m.c", ".hidden", "README"};
+    EXPECT_EQ(sink.lines, Lines(all.begin(), all.begin() + stop_after));
+    std::string copied;
+    for (const std::string& line : sink.lines) copied += line + "\n";
+    EXPECT_EQ(sink.log.back(), "end");
+    EXPECT_EQ(sink.log[sink.log.size() - 2], "copy:" + copied);
+    EXPECT_EQ(drop.finished, 1);
+    EXPECT_EQ(fs.open_enumerations, 0);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/pane/text_pane_win.h"
+#include "base/dpi_scale.h"
 
 namespace {
 
@@ -73,7 +74,10 @@ void TTextPane::Invalidate() {
 }
 
 void TTextPane::Paint() {
-  if (scroll_bars_stale_) UpdateScrollBars();
+  // While updates are held (a drop with ViewStopFlg) the bars wait for EndUpdate: the window
+  // repaints its children with every progress step of a long drop, and under Wine the bars
+  // are the dear part of a repaint.
+  if (scroll_bars_stale_ && update_depth_ == 0) UpdateScrollBars();
   invalid_ = false;
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(handle_, &paint);
@@ -236,7 +240,7 @@ std::size_t TTextPane::PositionFromPoint(POINT point) const {
 void TTextPane::PlaceCaret() {
   if (!handle_ || GetFocus() != handle_) return;
   if (!has_caret_) {
-    CreateCaret(handle_, nullptr, 1, line_height_);
+    CreateCaret(handle_, nullptr, std::max(dpi::Scale(1, dpi_), 1), line_height_);
     has_caret_ = true;
     ShowCaret(handle_);
   }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/clipboard_win.h"
+#include "base/win/dpi_win.h"
 #include "base/win/window_object_win.h"
 
 namespace {
@@ -39,6 +40,34 @@ std::string WithoutLineFeeds(const std::string& crlf_text) {
 
 }  // namespace
 
+namespace {
+
+// "ＭＳ ゴシック", 12 pixels high at 96 DPI.
+HFONT MakePaneFont(int dots_per_inch) {
+  return CreateFontA(-dpi::Scale(12, dots_per_inch), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     FIXED_PITCH | FF_MODERN, "ＭＳ ゴシック");
+}
+
+}  // namespace
+
+void TTextPane::ApplyDpi(int dots_per_inch) {
+  if (dots_per_inch == dpi_ || !handle_) return;
+  dpi_ = dots_per_inch;
+  ScopedGdiObject font(MakePaneFont(dpi_));
+  if (!font) return;
+  font_ = std::move(font);
+  // Line height, column width, caret and scroll steps all follow from the font's measures.
+  MeasureFont();
+  if (has_caret_) {
+    DestroyCaret();
+    has_caret_ = false;
+  }
+  scroll_bars_stale_ = true;
+  PlaceCaret();
+  Refresh();
+}
+
 TTextPane::~TTextPane() {
   // The window belongs to the parent and goes with it; the font must outlive the window.
   if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
@@ -59,9 +88,8 @@ void TTextPane::Create(HWND parent, int control_id) {
     if (!RegisterClassExA(&wc))
       throw std::runtime_error("the text pane class could not be registered");
   }
-  font_.reset(CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          FIXED_PITCH | FF_MODERN, "ＭＳ ゴシック"));
+  dpi_ = WindowDpi(parent);
+  font_.reset(MakePaneFont(dpi_));
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE |
                       ES_NOHIDESEL | ES_WANTRETURN | ES_DISABLENOSCROLL | ES_READONLY;
   HWND created =
@@ -139,6 +167,7 @@ bool TTextPane::EditMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT&
     case EM_EXLINEFROMCHAR: result = ToLong(store.LineFromChar(static_cast<std::size_t>(lparam))); return true;
     case EM_LINELENGTH: result = LineLength(wparam); return true;
     case EM_GETFIRSTVISIBLELINE: result = ToLong(first_line_); return true;
+    case EM_POSFROMCHAR: { const POINT at = PointOfPosition(static_cast<std::size_t>(wparam)); result = MAKELONG(at.x, at.y); return true; }
     case EM_SCROLLCARET: ScrollCaretIntoView(); return true;
     case EM_GETTEXTLENGTHEX: result = GetTextLengthEx(reinterpret_cast<const GETTEXTLENGTHEX*>(wparam)); return true;
     case EM_GETTEXTEX: result = GetTextEx(reinterpret_cast<const GETTEXTEX*>(wparam), text); return true;

@@ -41,6 +41,10 @@ class TTextPane : public ListingSink {
   // Brings scroll bars and picture up to date after appended lines.
   void Flush() { Refresh(); }
 
+  // Makes the font (and with it line height, columns, caret and scroll steps) that of
+  // `dots_per_inch`; the window's own density is taken at creation.
+  void ApplyDpi(int dots_per_inch);
+
   void SetReadOnly(bool read_only);
   void SelectAll();
   // The whole text or the selected part of it, line breaks as CR LF.
@@ -130,6 +134,7 @@ class TTextPane : public ListingSink {
   HWND handle_ = nullptr;
   pane::PaneEditor editor_;
   ScopedGdiObject font_;
+  int dpi_ = 96;
   int cell_width_ = 6;
   int line_height_ = 12;
   std::size_t first_line_ = 0;

@@ -56,9 +56,7 @@ void THttpCli::ConnectSocket(const std::string& addr) {
   auth_.ForgetFinished();
   reused_connection_ = false;
   TWSocket& socket = *CtrlSocket;
-  open_host_ = connect_host_;
-  open_port_ = connect_port_;
-  open_protocol_ = target_.protocol;
+  open_key_ = {connect_host_, connect_port_, target_.protocol};
   open_socks_ = socks_;
   socks_error_ = 0;
   socks_error_text_.clear();

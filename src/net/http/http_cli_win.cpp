@@ -1,8 +1,9 @@
 // THttpCli: life cycle, the hidden window and its messages, states, starting, waiting for and
 // aborting requests.
+#include "net/http/http_cli_win.h"
+
 #include <mutex>
 
-#include "net/http/http_cli_win.h"
 #include "net/socket/socket_exception.h"
 #include "net/socket/socket_text.h"
 
@@ -205,14 +206,7 @@ void THttpCli::StartRequest(THttpRequest rq) {
   request_done_ = false;
   login_pending_ = false;
   if (rq == rqClose) {
-    response_status_ = 200;
-    response_reason_ = "OK";
-    SetState(hsClosing);
-    if (CtrlSocket->State() == wsClosed) {
-      PostToSelf(WM_HTTP_SET_READY);
-    } else {
-      CtrlSocket->CloseLater();
-    }
+    StartClose();
     return;
   }
 
@@ -224,42 +218,37 @@ void THttpCli::StartRequest(THttpRequest rq) {
   location_ = URL;
   close_after_response_ = request_ver_ == "1.0";
 
-  const bool via_proxy = !Proxy.empty();
-  const std::string_view url = URL;
-  const bool relative = url.substr(0, 2) == "./" || url.substr(0, 3) == "../";
-  HttpTarget target = ParseHttpTarget(url, via_proxy ? "/" : target_.path);
-  if (relative) {  // same server as before
-    target.protocol = target_.protocol;
-    target.host = target_.host;
-    target.port = target_.port;
-  }
-  if (!target.user.empty()) Username = target.user;
-  if (!target.password.empty()) Password = target.password;
-  target_ = target;
-  via_proxy_ = via_proxy;
-  if (via_proxy_) {
-    const HttpTarget proxy = ParseHttpTarget(Proxy, "/");
-    connect_host_ = proxy.host;
-    connect_port_ = proxy.port.empty() ? ProxyPort : proxy.port;
-  } else {
-    connect_host_ = target_.host;
-    connect_port_ = ServerPort(target_, false);
-  }
-  doc_name_ = DocNameFromPath(target_.path);
+  const HttpRequestPlan plan = PlanHttpRequest(URL, target_, Proxy, ProxyPort);
+  if (!plan.target.user.empty()) Username = plan.target.user;
+  if (!plan.target.password.empty()) Password = plan.target.password;
+  target_ = plan.target;
+  via_proxy_ = plan.via_proxy;
+  connect_host_ = plan.connect_host;
+  connect_port_ = plan.connect_port;
+  doc_name_ = plan.doc_name;
 
-  if (connected_ && CtrlSocket->State() == wsConnected) {
-    if (connect_host_ == open_host_ && connect_port_ == open_port_ &&
-        target_.protocol == open_protocol_ && socks_ == open_socks_) {
-      SetState(hsNotConnected);
-      reused_connection_ = true;
-      ConnectionMade();  // the kept-alive connection carries this request too
-      return;
-    }
-    CtrlSocket->Abort();
+  const bool open = connected_ && CtrlSocket->State() == wsConnected;
+  if (CanReuseConnection(open, open_key_, plan, socks_ == open_socks_)) {
+    SetState(hsNotConnected);
+    reused_connection_ = true;
+    ConnectionMade();  // the kept-alive connection carries this request too
+    return;
   }
+  if (open) CtrlSocket->Abort();
   connected_ = false;
   SetState(hsNotConnected);
   StartConnection();
+}
+
+void THttpCli::StartClose() {
+  response_status_ = 200;
+  response_reason_ = "OK";
+  SetState(hsClosing);
+  if (CtrlSocket->State() == wsClosed) {
+    PostToSelf(WM_HTTP_SET_READY);
+  } else {
+    CtrlSocket->CloseLater();
+  }
 }
 
 void THttpCli::RunRequest(THttpRequest rq) {

@@ -33,6 +33,7 @@
 #include "net/http/http_receive_buffer.h"
 #include "net/http/http_request.h"
 #include "net/http/http_target.h"
+#include "net/http/request_plan.h"
 #include "net/socket/wsocket_win.h"
 
 enum THttpState : std::uint8_t {
@@ -168,6 +169,7 @@ class THttpCli : public TObject {
   void ResetResponse(bool keep_doc_name);
   void CutBackStreams();
   void WaitUntilDone();
+  void StartClose();
 
   // Connecting and sending.
   void StartConnection();
@@ -235,7 +237,7 @@ class THttpCli : public TObject {
   HttpTarget next_target_;  // where a pending relocation goes
   bool via_proxy_ = false;
   std::string connect_host_, connect_port_;            // the server's, or the proxy's
-  std::string open_host_, open_port_, open_protocol_;  // of the connection now open
+  HttpConnectionKey open_key_;                         // of the connection now open
   std::uint16_t error_code_ = 0;
   std::int64_t bytes_sent_ = 0;
   bool sending_ = false;

@@ -40,6 +40,9 @@ class HttpAuthentication {
   // server's with it).
   void ForgetFinished();
 
+  // The server's exchanges are forgotten (the request goes to another origin now).
+  void ForgetServer() { AuthNTLMState = AuthBasicState = 0; }
+
   // Forgets everything, as at construction.
   void Reset() { *this = HttpAuthentication(); }
 

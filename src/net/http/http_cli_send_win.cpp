@@ -183,11 +183,15 @@ void THttpCli::SendRequestHeader(const std::string& method) {
   } catch (const std::exception&) {
     // The workstation name is optional in the NTLM answer.
   }
-  f.authorization =
-      auth_.AuthorizationLine({Username, Password}, {ProxyUsername, ProxyPassword}, workstation);
+  f.authorization = auth_.AuthorizationLine(ServerCredentials(), ProxyCredentials(), workstation);
   f.cookie = Cookie;
-  f.range_begin = ContentRangeBegin;
-  f.range_end = ContentRangeEnd;
+  const bool range_from_answer = received_range_ && received_range_->first == ContentRangeBegin &&
+                                 received_range_->second == ContentRangeEnd;
+  if (!range_from_answer) {
+    f.range_begin = ContentRangeBegin;
+    f.range_end = ContentRangeEnd;
+  }
+  received_range_.reset();
   ContentRangeBegin.clear();
   ContentRangeEnd.clear();
 

@@ -142,9 +142,9 @@ void THttpCli::SetState(THttpState state) {
 
 void THttpCli::EnterReady() {
   bool keep_alive_needed = false;
-  const HttpAuthDecision decision = auth_.Decide(
-      response_status_, auth_challenges_, {Username, Password}, {ProxyUsername, ProxyPassword},
-      !(Options & httpoNoNTLMAuth), !(Options & httpoNoBasicAuth), keep_alive_needed);
+  const HttpAuthDecision decision =
+      auth_.Decide(response_status_, auth_challenges_, ServerCredentials(), ProxyCredentials(),
+                   !(Options & httpoNoNTLMAuth), !(Options & httpoNoBasicAuth), keep_alive_needed);
   if (decision != HttpAuthDecision::kRetry) {
     PostToSelf(WM_HTTP_REQUEST_DONE);
     return;
@@ -170,6 +170,9 @@ void THttpCli::ResetResponse(bool keep_doc_name) {
   bytes_sent_ = 0;
   sending_ = false;
   header_lines_ = 0;
+  answer_lines_ = 0;
+  answer_bytes_ = 0;
+  failed_ = false;
   header_begun_ = false;
   receiving_header_ = false;
   body_pieces_ = 0;
@@ -219,8 +222,12 @@ void THttpCli::StartRequest(THttpRequest rq) {
   close_after_response_ = request_ver_ == "1.0";
 
   const HttpRequestPlan plan = PlanHttpRequest(URL, target_, Proxy, ProxyPort);
-  if (!plan.target.user.empty()) Username = plan.target.user;
-  if (!plan.target.password.empty()) Password = plan.target.password;
+  // Credentials in the URL are for this request only; Username and Password stay as set.
+  credentials_ = {plan.target.user.empty() ? Username : plan.target.user,
+                  plan.target.password.empty() ? Password : plan.target.password};
+  const std::string origin = OriginOf(plan.target);
+  if (origin != credentials_origin_) auth_.ForgetServer();
+  credentials_origin_ = origin;
   target_ = plan.target;
   via_proxy_ = plan.via_proxy;
   connect_host_ = plan.connect_host;
@@ -305,7 +312,7 @@ void THttpCli::Abort() {
   } else {
     CtrlSocket->Close();
   }
-  error_code_ = 3;
+  error_code_ = httpErrAborted;
   SetState(hsReady);
 }
 
@@ -315,10 +322,33 @@ void THttpCli::FailRequest(std::uint16_t error, const std::string& reason) {
   auth_challenges_.clear();
   response_status_ = 404;
   response_reason_ = reason;
+  failed_ = true;  // the close that follows must not tell another story
   if (error) error_code_ = error;
   if (CtrlSocket->State() != wsClosed) {
     CtrlSocket->Abort();  // its close ends the request
   }
   connected_ = false;
   if (state_ != hsReady) SetState(hsReady);
+}
+
+HttpCredentials THttpCli::ServerCredentials() const {
+  if (OriginOf(target_) != credentials_origin_) return {};
+  return credentials_;
+}
+
+// Proxy credentials go only to the HTTP proxy the caller set, never to a server that asks.
+HttpCredentials THttpCli::ProxyCredentials() const {
+  if (!via_proxy_) return {};
+  return {ProxyUsername, ProxyPassword};
+}
+
+// A relocation: credentials in the new URL belong to its origin; without them, a new origin
+// starts without any (the server's exchanges under way are forgotten).
+void THttpCli::MoveCredentialsTo(const HttpTarget& next) {
+  const std::string origin = OriginOf(next);
+  if (!next.user.empty() && !next.password.empty()) {
+    credentials_ = {next.user, next.password};
+    credentials_origin_ = origin;
+  }
+  if (origin != OriginOf(target_)) auth_.ForgetServer();
 }

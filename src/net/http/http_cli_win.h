@@ -11,7 +11,12 @@
 // the SOCKS server unresolved, since resolving names is its job there.
 //
 // Failures of the exchange set ResponseStatus (404 for the client's own failures) and
-// ResponseReason and end the request; the synchronous calls then raise EHttpException with a
+// ResponseReason and end the request; an answer that cannot be read (a status line other than
+// HTTP/1.0 or 1.1, a header past kMaxHeaderLines or kMaxHeaderBytes or holding a control
+// character, broken chunks) or that the connection cut short is such a failure, with a code
+// of THttpErrorCode passed to OnRequestDone. Credentials go only to the origin they were given
+// for (URL credentials for that request only), proxy credentials only to the HTTP proxy;
+// Location is followed for 301, 302, 303, 307 and 308; the synchronous calls then raise EHttpException with a
 // final status of 400 or more (except 401 and 407). Misuse raises EHttpException at once:
 // code 1 busy, 2 nothing to post or put, 5 unsupported HTTP version.
 #pragma once
@@ -21,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,6 +206,10 @@ class THttpCli : public TObject {
   void RelocationAfterClose();
   void SocketSessionClosed(std::uint16_t error);
   void FailRequest(std::uint16_t error, const std::string& reason);
+  std::string IncompleteAnswer(std::uint16_t error) const;
+  void MoveCredentialsTo(const HttpTarget& next);
+  HttpCredentials ServerCredentials() const;
+  HttpCredentials ProxyCredentials() const;
 
   std::unique_ptr<TWSocket> CtrlSocket;
   ScopedWindow window_;
@@ -236,9 +246,16 @@ class THttpCli : public TObject {
   HttpTarget target_;       // the server and path
   HttpTarget next_target_;  // where a pending relocation goes
   bool via_proxy_ = false;
-  std::string connect_host_, connect_port_;            // the server's, or the proxy's
-  HttpConnectionKey open_key_;                         // of the connection now open
+  std::string connect_host_, connect_port_;  // the server's, or the proxy's
+  HttpConnectionKey open_key_;               // of the connection now open
   std::uint16_t error_code_ = 0;
+  // The server's credentials of this request (Username and Password, or the URL's) and the
+  // origin they were given for: no other origin is ever sent them.
+  HttpCredentials credentials_;
+  std::string credentials_origin_;
+  // The range the last answer's Content-Range put in ContentRangeBegin and ContentRangeEnd:
+  // a stranger's values, never sent back as our Range.
+  std::optional<std::pair<std::string, std::string>> received_range_;
   std::int64_t bytes_sent_ = 0;
   bool sending_ = false;
   bool close_after_response_ = false;
@@ -254,6 +271,9 @@ class THttpCli : public TObject {
   enum class LineHandler { kNone, kHeader, kBody };
   LineHandler line_handler_ = LineHandler::kNone;
   int header_lines_ = 0;
+  bool failed_ = false;           // the request has ended with a failure of its own
+  int answer_lines_ = 0;          // header lines of this answer, interim ones included
+  std::size_t answer_bytes_ = 0;  // and their bytes
   bool header_begun_ = false;
   bool receiving_header_ = false;
   int body_pieces_ = 0;

@@ -3,6 +3,7 @@
 // of a synchronous request that failed).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/error.h"
@@ -11,4 +12,19 @@ class EHttpException : public QuorvelError {
  public:
   EHttpException(const std::string& message, int code) : QuorvelError(message, code) {}
   int ErrorCode() const { return Code(); }
+};
+
+// Error codes the client passes to OnRequestDone for failures of its own (those of the system
+// are Windows Sockets numbers, 10000 and above). Such a request ends with ResponseStatus 404
+// and a ResponseReason that says what happened.
+enum THttpErrorCode : std::uint16_t {
+  httpErrAborted = 3,         // Abort() was called
+  httpErrBadAnswer = 20,      // a status line, header or chunked body that cannot be read
+  httpErrIncomplete = 21,     // the connection ended before the answer did
+  httpErrRelocation = 22,     // a relocation that may not be followed (https to http)
+  httpErrTlsHandshake = 30,   // the TLS handshake failed (no common version or cipher, ...)
+  httpErrTlsUntrusted = 31,   // the server's certificate chain ends at no trusted root
+  httpErrTlsExpired = 32,     // a certificate of the chain is out of its validity period
+  httpErrTlsWrongName = 33,   // the certificate does not name the server
+  httpErrTlsConnection = 34,  // the encrypted connection broke (a bad record, a failed decrypt)
 };

@@ -1,5 +1,7 @@
 #include "net/http/request_plan.h"
 
+#include "base/ascii_case.h"
+
 HttpRequestPlan PlanHttpRequest(std::string_view url, const HttpTarget& previous,
                                 std::string_view proxy, std::string_view proxy_port) {
   HttpRequestPlan plan;
@@ -30,4 +32,11 @@ HttpConnectionKey ConnectionKeyOf(const HttpRequestPlan& plan) {
 bool CanReuseConnection(bool open, const HttpConnectionKey& open_key, const HttpRequestPlan& plan,
                         bool same_socks) {
   return open && same_socks && open_key == ConnectionKeyOf(plan);
+}
+
+std::string OriginOf(const HttpTarget& target) {
+  const std::string scheme = target.protocol.empty() ? "http" : target.protocol;
+  std::string port = target.port;
+  if (port.empty()) port = scheme == "https" ? "443" : "80";
+  return scheme + "://" + AsciiLowerCase(target.host) + ":" + port;
 }

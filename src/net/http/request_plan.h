@@ -24,6 +24,10 @@ struct HttpRequestPlan {
 HttpRequestPlan PlanHttpRequest(std::string_view url, const HttpTarget& previous,
                                 std::string_view proxy, std::string_view proxy_port);
 
+// The origin credentials belong to: scheme ("http" when none), host in lower case and port
+// (the scheme's default when none), as "scheme://host:port".
+std::string OriginOf(const HttpTarget& target);
+
 // What tells one connection from another for reuse: where it goes and the scheme it serves.
 struct HttpConnectionKey {
   std::string host, port, protocol;

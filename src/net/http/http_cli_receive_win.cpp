@@ -244,6 +244,12 @@ void THttpCli::HeaderField(std::string_view line) {
       location_ = std::string(value);
     } else if (FollowRelocation && IsFollowedRelocation(response_status_)) {
       next_target_ = RelocationTarget(target_, value);
+      if (target_.protocol == "https" && next_target_.protocol != "https") {
+        // What was asked for over TLS does not continue in the clear.
+        FailRequest(httpErrRelocation,
+                    "Relocation from https to " + AbsoluteUrl(next_target_) + " refused");
+        return;
+      }
       location_ = AbsoluteUrl(next_target_);
       if (relocations_ < kMaxRelocations) {
         relocation_pending_ = true;
@@ -359,8 +365,8 @@ void THttpCli::SocketSessionClosed(std::uint16_t error) {
     // Closed with an error before any answer (a SOCKS failure without a connect report, a
     // reset): a failure, not an empty success.
     response_status_ = 404;
-    response_reason_ = socks_error_ == error
-                           ? socks_error_text_
+    response_reason_ = layer_error_ == error
+                           ? layer_error_text_
                            : SocketErrorText(error) + " (Error #" + std::to_string(error) + ")";
   }
   const std::string incomplete = IncompleteAnswer(error);

@@ -56,18 +56,18 @@ void THttpCli::ConnectSocket(const std::string& addr) {
   auth_.ForgetFinished();
   reused_connection_ = false;
   TWSocket& socket = *CtrlSocket;
-  open_key_ = {connect_host_, connect_port_, target_.protocol};
+  open_key_ = ConnectionKeyOf({target_, via_proxy_, connect_host_, connect_port_, ""});
   open_socks_ = socks_;
-  socks_error_ = 0;
-  socks_error_text_.clear();
+  layer_error_ = 0;
+  layer_error_text_.clear();
   const auto failed = [this, &socket](const std::string& what) {
     // A SOCKS request that cannot be built is refused before any socket call: its own code
     // and text then tell why.
-    const int last_error = socks_error_ ? socks_error_ : socket.LastError();
+    const int last_error = layer_error_ ? layer_error_ : socket.LastError();
     error_code_ = static_cast<std::uint16_t>(last_error);
     response_status_ = 404;
-    if (socks_error_) {
-      response_reason_ = "can't connect: " + socks_error_text_;
+    if (layer_error_) {
+      response_reason_ = "can't connect: " + layer_error_text_;
     } else if (last_error) {
       response_reason_ = "can't connect: " + ErrorText(last_error);
     } else {
@@ -91,6 +91,8 @@ void THttpCli::ConnectSocket(const std::string& addr) {
     socket.SetSocksUsercode(socks_.usercode);
     socket.SetSocksPassword(socks_.password);
     socket.SetSocksAuthentication(socks_.authentication);
+    // https straight to the server: TLS from the start. Through a proxy it starts in the tunnel.
+    socket.SetTlsServerName(target_.protocol == "https" && !via_proxy_ ? target_.host : "");
     socket.Connect();
   } catch (const std::exception& error) {
     failed(error.what());
@@ -103,8 +105,8 @@ void THttpCli::ConnectSocket(const std::string& addr) {
 // A failed SOCKS negotiation: its code and text become the request's failure (the socket's
 // connect and close reports that follow carry the same code).
 void THttpCli::SocketSocksError(std::int32_t error, const std::string& message) {
-  socks_error_ = error;
-  socks_error_text_ = message + " (Error #" + std::to_string(error) + ")";
+  layer_error_ = error;
+  layer_error_text_ = message + " (Error #" + std::to_string(error) + ")";
   if (OnSocksError) OnSocksError(this, error, message);
 }
 
@@ -112,7 +114,7 @@ void THttpCli::SocketSessionConnected(std::uint16_t error) {
   if (error) {
     error_code_ = error;
     response_status_ = 404;
-    response_reason_ = socks_error_ == error ? socks_error_text_ : ErrorText(error);
+    response_reason_ = layer_error_ == error ? layer_error_text_ : ErrorText(error);
     if (OnSessionConnected) OnSessionConnected(this);
     return;  // the socket's close follows and ends the request
   }

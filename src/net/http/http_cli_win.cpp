@@ -48,6 +48,10 @@ THttpCli::THttpCli() : CtrlSocket(std::make_unique<TWSocket>()) {
   socket.OnSocksError = [this](TObject*, std::int32_t error, const std::string& message) {
     SocketSocksError(error, message);
   };
+  socket.OnTlsError = [this](TObject*, std::uint16_t error, const std::string& message) {
+    layer_error_ = error;
+    layer_error_text_ = message;
+  };
 }
 
 THttpCli::~THttpCli() {
@@ -61,6 +65,7 @@ THttpCli::~THttpCli() {
   socket.OnError = nullptr;
   socket.OnSocksConnected = nullptr;
   socket.OnSocksError = nullptr;
+  socket.OnTlsError = nullptr;
   if (window_) SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
 }
 

@@ -16,9 +16,9 @@
 // character, broken chunks) or that the connection cut short is such a failure, with a code
 // of THttpErrorCode passed to OnRequestDone. Credentials go only to the origin they were given
 // for (URL credentials for that request only), proxy credentials only to the HTTP proxy;
-// Location is followed for 301, 302, 303, 307 and 308; the synchronous calls then raise EHttpException with a
-// final status of 400 or more (except 401 and 407). Misuse raises EHttpException at once:
-// code 1 busy, 2 nothing to post or put, 5 unsupported HTTP version.
+// Location is followed for 301, 302, 303, 307 and 308; the synchronous calls then raise
+// EHttpException with a final status of 400 or more (except 401 and 407). Misuse raises
+// EHttpException at once: code 1 busy, 2 nothing to post or put, 5 unsupported HTTP version.
 #pragma once
 
 #include <windows.h>
@@ -239,8 +239,8 @@ class THttpCli : public TObject {
   };
   SocksSettings socks_;
   SocksSettings open_socks_;      // of the connection now open
-  std::int32_t socks_error_ = 0;  // the SOCKS failure of the connection being made
-  std::string socks_error_text_;
+  std::int32_t layer_error_ = 0;  // the SOCKS or TLS failure of the connection being made
+  std::string layer_error_text_;
 
   // The request under way.
   HttpTarget target_;       // the server and path

@@ -18,13 +18,9 @@ class EHttpException : public QuorvelError {
 // are Windows Sockets numbers, 10000 and above). Such a request ends with ResponseStatus 404
 // and a ResponseReason that says what happened.
 enum THttpErrorCode : std::uint16_t {
-  httpErrAborted = 3,         // Abort() was called
-  httpErrBadAnswer = 20,      // a status line, header or chunked body that cannot be read
-  httpErrIncomplete = 21,     // the connection ended before the answer did
-  httpErrRelocation = 22,     // a relocation that may not be followed (https to http)
-  httpErrTlsHandshake = 30,   // the TLS handshake failed (no common version or cipher, ...)
-  httpErrTlsUntrusted = 31,   // the server's certificate chain ends at no trusted root
-  httpErrTlsExpired = 32,     // a certificate of the chain is out of its validity period
-  httpErrTlsWrongName = 33,   // the certificate does not name the server
-  httpErrTlsConnection = 34,  // the encrypted connection broke (a bad record, a failed decrypt)
+  httpErrAborted = 3,      // Abort() was called
+  httpErrBadAnswer = 20,   // a status line, header or chunked body that cannot be read
+  httpErrIncomplete = 21,  // the connection ended before the answer did
+  httpErrRelocation = 22,  // a relocation that may not be followed (https to http)
 };
+// TLS failures come with the socket's codes (TTlsError, net/socket/tls_failure.h).

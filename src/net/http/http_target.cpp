@@ -39,7 +39,8 @@ std::string RequestUri(const HttpTarget& target, bool via_proxy) {
 
 std::string ServerPort(const HttpTarget& target, bool via_proxy) {
   if (!target.port.empty()) return target.port;
-  return via_proxy && target.protocol == "https" ? "443" : "80";
+  (void)via_proxy;
+  return target.protocol == "https" ? "443" : "80";
 }
 
 std::string AbsoluteUrl(const HttpTarget& target) {

@@ -22,8 +22,8 @@ HttpTarget ParseHttpTarget(std::string_view url, std::string_view previous_path)
 // (scheme "http" when the URL named none, the port only when the URL gave one).
 std::string RequestUri(const HttpTarget& target, bool via_proxy);
 
-// The port the server listens on: the URL's, else "443" for https through a proxy, else "80"
-// (a direct https URL is fetched as plain HTTP).
+// The port the server listens on: the URL's, else "443" for https, else "80" (directly or
+// through a proxy alike).
 std::string ServerPort(const HttpTarget& target, bool via_proxy);
 
 // The absolute URL of a target: scheme ("http" when none) + "://" + host, ":" + port when the

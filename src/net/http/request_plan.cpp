@@ -26,7 +26,12 @@ HttpRequestPlan PlanHttpRequest(std::string_view url, const HttpTarget& previous
 }
 
 HttpConnectionKey ConnectionKeyOf(const HttpRequestPlan& plan) {
-  return {plan.connect_host, plan.connect_port, plan.target.protocol};
+  HttpConnectionKey key{plan.connect_host, plan.connect_port, plan.target.protocol};
+  // A proxy's tunnel leads to one server only.
+  if (plan.via_proxy && plan.target.protocol == "https") {
+    key.protocol += "://" + plan.target.host + ":" + ServerPort(plan.target, true);
+  }
+  return key;
 }
 
 bool CanReuseConnection(bool open, const HttpConnectionKey& open_key, const HttpRequestPlan& plan,

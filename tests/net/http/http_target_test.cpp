@@ -24,7 +24,7 @@ TEST(ParseHttpTarget, PartsAndDefaults) {
        "http://h/a/b.cgi?x=1", "80", "80"},
       {"http://h", "/", "http", "h", "", "/", "/", "http://h/", "80", "80"},
       {"h:8080/x", "/", "", "h", "8080", "/x", "/x", "http://h:8080/x", "8080", "8080"},
-      {"https://h/s", "/", "https", "h", "", "/s", "/s", "https://h/s", "80", "443"},
+      {"https://h/s", "/", "https", "h", "", "/s", "/s", "https://h/s", "443", "443"},
       {"./c.htm", "/a/b.htm", "", "", "", "/a/c.htm", "/a/c.htm", "http:///a/c.htm", "80", "80"},
   };
   for (const Case& c : cases) {

@@ -30,8 +30,7 @@ TEST(PlanHttpRequest, TargetAndConnection) {
       {"http://h/x/f.bin", "", "80", "h", "/x/f.bin", "h", "80", "f.bin"},
       {"http://h:81/", "", "80", "h", "/", "h", "81", "document.htm"},
       {"http://h", "", "80", "h", "/", "h", "80", "document.htm"},
-      // a direct https URL has no port of its own here yet
-      {"https://h/s", "", "80", "h", "/s", "h", "80", "s"},
+      {"https://h/s", "", "80", "h", "/s", "h", "443", "s"},
       {"http://h/x", "proxy.local", "3128", "h", "/x", "proxy.local", "3128", "x"},
       {"http://h/x", "proxy.local:8000", "3128", "h", "/x", "proxy.local", "8000", "x"},
       {"http://h/x", "http://proxy.local:8001/", "3128", "h", "/x", "proxy.local", "8001", "x"},
@@ -75,6 +74,13 @@ TEST(CanReuseConnection, SamePlaceAndSchemeOnly) {
   const HttpRequestPlan a = PlanHttpRequest("http://a/", Previous(), "p", "3128");
   const HttpRequestPlan b = PlanHttpRequest("http://b/", Previous(), "p", "3128");
   EXPECT_TRUE(CanReuseConnection(true, ConnectionKeyOf(a), b, true));
+  // But a tunnel through it leads to its one server.
+  const HttpRequestPlan sa = PlanHttpRequest("https://a/", Previous(), "p", "3128");
+  const HttpRequestPlan sa2 = PlanHttpRequest("https://a:443/x", Previous(), "p", "3128");
+  const HttpRequestPlan sb = PlanHttpRequest("https://b/", Previous(), "p", "3128");
+  EXPECT_TRUE(CanReuseConnection(true, ConnectionKeyOf(sa), sa2, true));
+  EXPECT_FALSE(CanReuseConnection(true, ConnectionKeyOf(sa), sb, true));
+  EXPECT_FALSE(CanReuseConnection(true, ConnectionKeyOf(a), sa, true));
 }
 
 }  // namespace

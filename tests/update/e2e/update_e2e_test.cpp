@@ -1,7 +1,8 @@
 // The online update through the real program, a real HTTP server and Wine's own Windows Script
 // Host. run_update_e2e.sh runs this program inside a network namespace where the update host
-// resolves to 127.0.0.1 and nginx serves www/ on port 80 (the UpdateWithoutServer tests run
-// before nginx starts, the UpdateWithoutName tests before the name is mapped). Each case starts a
+// resolves to 127.0.0.1 and nginx serves www/ on ports 80 and 443 (TLS, the default info URL
+// being https; the UpdateWithoutServer tests run before nginx starts, the UpdateWithoutName
+// tests before the name is mapped). Each case starts a
 // fresh copy of Quorvel.exe, opens the update window from the Help menu's command, presses
 // "アップデート", plays the user and reads what the window shows: label, log and progress bar, what
 // reached the server's log and the disk.
@@ -629,7 +630,8 @@ TEST_F(UpdateSwap, AnOldProgramStillRunningIsKeptAndTheUserIsTold) {
   EXPECT_EQ(still_running.WaitForExit(15000), 0);
 }
 
-// Before the server is up: nothing listens on the update host's port 80.
+// Before the server is up: nothing listens on the update host's port 443 (the default info
+// URL is https).
 class UpdateWithoutServer : public UpdateE2E {};
 
 TEST_F(UpdateWithoutServer, ARefusedConnection) {

@@ -56,7 +56,14 @@ bool THttpCli::ReceiveOnce(std::uint16_t error) {
   while (state_ != hsWaitingBody) {
     const std::optional<std::string_view> line = receive_.TakeLine();
     if (!line) return filled;
-    if (state_ == hsWaitingHeader) {
+    if (state_ == hsWaitingProxyConnect) {
+      data_push_line_ = std::string(*line);
+      if (OnDataPush) OnDataPush(this, error);
+      if (serial != request_serial_ || !connected_ || state_ != hsWaitingProxyConnect) {
+        return false;
+      }
+    }
+    if (state_ == hsWaitingHeader || state_ == hsWaitingProxyConnect) {
       if (line_handler_ == LineHandler::kHeader) {
         HeaderLine(*line);
       } else {
@@ -289,6 +296,11 @@ void THttpCli::HeaderEnd() {
     return;
   }
   receiving_header_ = false;
+  if (state_ == hsWaitingProxyConnect && response_status_ >= 200 && response_status_ < 300) {
+    if (OnHeaderEnd) OnHeaderEnd(this);
+    TunnelOpened();
+    return;
+  }
   // A chunked body ends with its last chunk: a Content-Length beside it would cut the body
   // and leave the rest of the chunks to be read as the next answer.
   if (IsChunkedCoding(transfer_encoding_)) content_length_ = -1;
@@ -308,11 +320,11 @@ void THttpCli::HeaderEnd() {
 void THttpCli::StartRelocation() {
   ++relocations_;
   MoveCredentialsTo(next_target_);
-  const bool same_connection =
-      !close_after_response_ && connected_ &&
-      (via_proxy_ || (next_target_.host == target_.host &&
-                      ServerPort(next_target_, false) == ServerPort(target_, false))) &&
-      next_target_.protocol == target_.protocol;
+  const bool same_connection = !close_after_response_ && connected_ &&
+                               ((via_proxy_ && !tunnel_) ||
+                                (next_target_.host == target_.host &&
+                                 ServerPort(next_target_, false) == ServerPort(target_, false))) &&
+                               next_target_.protocol == target_.protocol;
   if (!same_connection) {
     CtrlSocket->CloseLater();  // the close continues with RelocationAfterClose
     return;
@@ -412,6 +424,7 @@ std::string THttpCli::IncompleteAnswer(std::uint16_t error) const {
   switch (state_) {
     case hsConnected:
     case hsWaitingHeader:
+    case hsWaitingProxyConnect:
       if (login_pending_ || (header_begun_ && !receiving_header_)) return "";
       if (error && response_status_ == 404) return "";  // failed already, with its own text
       return cause + (header_begun_ ? " in the middle of the answer header" : " before any answer");

@@ -58,6 +58,7 @@ void THttpCli::ConnectSocket(const std::string& addr) {
   TWSocket& socket = *CtrlSocket;
   open_key_ = ConnectionKeyOf({target_, via_proxy_, connect_host_, connect_port_, ""});
   open_socks_ = socks_;
+  tunnel_ = false;
   layer_error_ = 0;
   layer_error_text_.clear();
   const auto failed = [this, &socket](const std::string& what) {
@@ -129,25 +130,66 @@ void THttpCli::ConnectionMade() {
   if (OnSessionConnected) OnSessionConnected(this);
   line_handler_ = LineHandler::kHeader;
   try {
-    if (via_proxy_ && target_.protocol == "https") {
-      // No TLS here: the proxy's answer lines go to OnDataPush, the rest is the caller's.
-      SetState(hsWaitingProxyConnect);
-      SendCommand("CONNECT " + target_.host + ":" + ServerPort(target_, true) + " HTTP/" +
-                  request_ver_);
-      SendCommand("");
-      send_piece_.clear();
-      CtrlSocket->Send(nullptr, 0);
+    if (via_proxy_ && target_.protocol == "https" && !tunnel_) {
+      SendConnect();
       return;
     }
-    SetState(hsWaitingHeader);
-    SendRequestHeader(HttpMethod(request_type_));
-    if ((request_type_ == rqPost || request_type_ == rqPut) && !auth_.SendingNtlmNegotiate()) {
-      if (OnSendBegin) OnSendBegin(this);
-      sending_ = true;
-      SendBodyPiece();
-    }
+    SendRequest();
   } catch (const std::exception& e) {
     FailRequest(0, e.what());
+  }
+}
+
+void THttpCli::SendRequest() {
+  SetState(hsWaitingHeader);
+  SendRequestHeader(HttpMethod(request_type_));
+  if ((request_type_ == rqPost || request_type_ == rqPut) && !auth_.SendingNtlmNegotiate()) {
+    if (OnSendBegin) OnSendBegin(this);
+    sending_ = true;
+    SendBodyPiece();
+  }
+}
+
+// https through an HTTP proxy: a tunnel to the server first. The proxy's answer is read as any
+// header (its lines also go to OnDataPush); a 2xx opens the tunnel and TLS starts in it, any
+// other answer is the request's (a 407 is answered with the proxy's credentials).
+void THttpCli::SendConnect() {
+  SetState(hsWaitingProxyConnect);
+  const std::string authority = target_.host + ":" + ServerPort(target_, true);
+  SendCommand("CONNECT " + authority + " HTTP/" + request_ver_);
+  SendCommand("Host: " + authority);
+  if (!Agent.empty()) SendCommand("User-Agent: " + Agent);
+  if (!ProxyConnection.empty()) SendCommand("Proxy-Connection: " + ProxyConnection);
+  const std::string authorization =
+      auth_.AuthorizationLine({}, ProxyCredentials(), LocalHostNameOrEmpty());
+  // Only the proxy's: the server's credentials never go to the proxy.
+  if (authorization.rfind("Proxy-Authorization:", 0) == 0) SendCommand(authorization);
+  SendCommand("");
+  send_piece_.clear();
+  CtrlSocket->Send(nullptr, 0);
+}
+
+void THttpCli::TunnelOpened() {
+  tunnel_ = true;
+  auth_.ProxyAccepted();
+  receive_.Clear();
+  ResetResponse(true);
+  close_after_response_ = request_ver_ == "1.0";
+  line_handler_ = LineHandler::kHeader;
+  CtrlSocket->StartTls(target_.host);
+}
+
+void THttpCli::SocketTlsConnected(std::uint16_t error) {
+  // A failure closes the connection with its code, which ends the request.
+  if (error || !connected_ || state_ != hsWaitingProxyConnect) return;
+  SendRequest();
+}
+
+std::string THttpCli::LocalHostNameOrEmpty() {
+  try {
+    return GetLocalHostName();
+  } catch (const std::exception&) {
+    return "";  // the workstation name is optional in the NTLM answer
   }
 }
 
@@ -162,7 +204,7 @@ void THttpCli::SendRequestHeader(const std::string& method) {
   if (OnRequestHeaderBegin) OnRequestHeaderBegin(this);
   HttpRequestHeaderFields f;
   f.method = method;
-  f.uri = RequestUri(target_, via_proxy_);
+  f.uri = RequestUri(target_, via_proxy_ && !tunnel_);  // inside a tunnel, the server's own form
   f.version = request_ver_;
   f.sender = Sender;
   f.accept = Accept;
@@ -179,12 +221,7 @@ void THttpCli::SendRequestHeader(const std::string& method) {
         auth_.SendingNtlmNegotiate() ? 0 : SendStream->Size() - SendStream->Position();
   }
   if (ModifiedSince != 0) f.modified_since = RFC1123Date(ModifiedSince);
-  std::string workstation;
-  try {
-    workstation = GetLocalHostName();
-  } catch (const std::exception&) {
-    // The workstation name is optional in the NTLM answer.
-  }
+  const std::string workstation = LocalHostNameOrEmpty();
   f.authorization = auth_.AuthorizationLine(ServerCredentials(), ProxyCredentials(), workstation);
   f.cookie = Cookie;
   const bool range_from_answer = received_range_ && received_range_->first == ContentRangeBegin &&

@@ -52,6 +52,7 @@ THttpCli::THttpCli() : CtrlSocket(std::make_unique<TWSocket>()) {
     layer_error_ = error;
     layer_error_text_ = message;
   };
+  socket.OnTlsConnected = Guarded(&THttpCli::SocketTlsConnected);
 }
 
 THttpCli::~THttpCli() {
@@ -66,6 +67,7 @@ THttpCli::~THttpCli() {
   socket.OnSocksConnected = nullptr;
   socket.OnSocksError = nullptr;
   socket.OnTlsError = nullptr;
+  socket.OnTlsConnected = nullptr;
   if (window_) SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
 }
 
@@ -343,7 +345,7 @@ HttpCredentials THttpCli::ServerCredentials() const {
 
 // Proxy credentials go only to the HTTP proxy the caller set, never to a server that asks.
 HttpCredentials THttpCli::ProxyCredentials() const {
-  if (!via_proxy_) return {};
+  if (!via_proxy_ || tunnel_) return {};
   return {ProxyUsername, ProxyPassword};
 }
 

@@ -184,6 +184,11 @@ class THttpCli : public TObject {
   void SocketDnsLookupDone(std::uint16_t error);
   void SocketSessionConnected(std::uint16_t error);
   void ConnectionMade();
+  void SendRequest();
+  void SendConnect();
+  void TunnelOpened();
+  void SocketTlsConnected(std::uint16_t error);
+  static std::string LocalHostNameOrEmpty();
   void SendCommand(std::string line);
   void SendRequestHeader(const std::string& method);
   void SocketDataSent(std::uint16_t error);
@@ -262,6 +267,7 @@ class THttpCli : public TObject {
   bool relocation_pending_ = false;
   int relocations_ = 0;
   bool connected_ = false;
+  bool tunnel_ = false;  // the connection is a proxy's tunnel to the server, TLS inside
   bool request_done_ = true;
   bool login_pending_ = false;      // a start of the connection step is posted
   bool reused_connection_ = false;  // the request went on a connection kept alive

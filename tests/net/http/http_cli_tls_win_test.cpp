@@ -9,10 +9,12 @@
 // tests, so that this process reads the bundle it sees and no later one keeps the test's CA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../socket/socket_test_support_win.h"
 #include "base/stream.h"
@@ -171,6 +173,53 @@ TEST(THttpCliTls, RefusedServers) {
     } catch (const EHttpException& e) {
       EXPECT_EQ(e.ErrorCode(), 404);
       EXPECT_NE(std::string(e.what()).find(k.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+// https through squid's CONNECT: the tunnel asks for the proxy's credentials (Basic or NTLM),
+// which go to the proxy only; TLS runs inside the tunnel to the server.
+TEST(THttpCliTls, ThroughAProxysTunnel) {
+  if (Untrusted()) GTEST_SKIP() << "run with the test CA trusted";
+  struct Case {
+    const char* user;
+    const char* password;
+    THttpCliOptions options;
+    int status;
+  };
+  const Case cases[] = {
+      {"proxy", "pw", httpoNoNTLMAuth, 200},
+      {"proxy", "pw", 0, 200},
+      {"", "", 0, 407},
+      {"proxy", "bad", httpoNoNTLMAuth, 407},
+  };
+  for (const Case& k : cases) {
+    for (const char* ver : {"1.0", "1.1"}) {
+      Client c;
+      c.http.SetRequestVer(ver);
+      c.http.Proxy = "127.0.0.1:21404";
+      c.http.ProxyUsername = k.user;
+      c.http.ProxyPassword = k.password;
+      c.http.Options = k.options;
+      std::vector<std::string> sent;
+      c.http.OnCommand = [&](TObject*, std::string& line) { sent.push_back(line); };
+      c.http.URL = Url("trusted", "/small.txt");
+      ASSERT_TRUE(c.Run(rqGet)) << k.user << " " << ver;
+      EXPECT_EQ(c.http.ResponseStatus(), k.status)
+          << k.user << ":" << k.password << " " << int(k.options) << " " << ver << ": "
+          << c.http.ResponseReason();
+      if (k.status == 200) {
+        EXPECT_EQ(c.doc.Bytes(), SmallDocument());
+        // The request inside the tunnel carries nothing for the proxy.
+        const auto get = std::find_if(sent.begin(), sent.end(), [](const std::string& line) {
+          return line.rfind("GET ", 0) == 0;
+        });
+        ASSERT_NE(get, sent.end());
+        EXPECT_EQ(*get, std::string("GET /small.txt HTTP/") + ver);
+        for (auto it = get; it != sent.end(); ++it) {
+          EXPECT_EQ(it->rfind("Proxy-Authorization", 0), std::string::npos) << *it;
+        }
+      }
     }
   }
 }

@@ -693,9 +693,9 @@ TEST(THttpCli, PutToNginx) {
 
 namespace {
 
-// https through an HTTP proxy: the client asks for a tunnel and hands the proxy's answer lines
-// to OnDataPush; without TLS it goes no further by itself. (tinyproxy refuses the tunnel without
-// credentials and closes, which ends the request.)
+// https through an HTTP proxy: the client asks for a tunnel, and hands the proxy's answer lines
+// to OnDataPush as well. tinyproxy refuses the tunnel without credentials: its 407 is the
+// request's answer, and nothing goes on in the clear. (Tunnels that open: http_cli_tls_win_test.)
 TEST(THttpCli, ConnectThroughProxyForHttps) {
   Client c;
   c.http.Proxy = kTinyproxy;
@@ -703,17 +703,20 @@ TEST(THttpCli, ConnectThroughProxyForHttps) {
   std::vector<std::string> sent, pushed;
   c.http.OnCommand = [&](TObject*, std::string& s) { sent.push_back(s); };
   c.http.OnDataPush = [&](TObject*, std::uint16_t) { pushed.push_back(c.http.DataPushLine()); };
-  c.http.StartRequest(rqGet);
   std::vector<THttpState> states;
   c.http.OnStateChange = [&](TObject*) { states.push_back(c.http.State()); };
-  ASSERT_TRUE(PumpUntil([&] { return c.done == 1; }));
-  const std::vector<std::string> expected = {"CONNECT 127.0.0.1:21400 HTTP/1.0", ""};
+  ASSERT_TRUE(c.Run(rqGet));
+  const std::vector<std::string> expected = {"CONNECT 127.0.0.1:21400 HTTP/1.0",
+                                             "Host: 127.0.0.1:21400",
+                                             "User-Agent: Mozilla/4.0 (compatible; HttpCli)", ""};
   EXPECT_EQ(sent, expected);
   ASSERT_FALSE(pushed.empty());
   EXPECT_EQ(pushed.front().substr(0, 13), "HTTP/1.0 407 ");
   EXPECT_NE(std::find(states.begin(), states.end(), hsWaitingProxyConnect), states.end());
   EXPECT_EQ(c.http.State(), hsReady);
-  EXPECT_TRUE(c.doc.Bytes().empty());
+  EXPECT_EQ(c.http.ResponseStatus(), 407);
+  EXPECT_EQ(c.http.TransferEncoding(), "");
+  EXPECT_EQ(c.doc.Bytes().find("small"), std::string::npos);  // tinyproxy's page, not nginx's
 }
 
 }  // namespace

@@ -224,4 +224,25 @@ TEST(THttpCliTls, ThroughAProxysTunnel) {
   }
 }
 
+// https through SOCKS 5 (microsocks): the SOCKS server connects, TLS runs end to end.
+TEST(THttpCliTls, ThroughSocks) {
+  if (Untrusted()) GTEST_SKIP() << "run with the test CA trusted";
+  Client c;
+  c.http.SetRequestVer("1.1");
+  c.http.SetSocksServer("127.0.0.1");
+  c.http.SetSocksPort("21410");
+  c.http.SetSocksLevel("5");
+  for (const char* path : {"/small.txt", "/to-https"}) {
+    c.doc.SetSize(0);
+    c.http.URL = Url("trusted", path);
+    ASSERT_TRUE(c.Run(rqGet)) << path;
+    EXPECT_EQ(c.http.ResponseStatus(), 200) << path << ": " << c.http.ResponseReason();
+    EXPECT_EQ(c.doc.Bytes(), SmallDocument()) << path;
+  }
+  // A refused certificate through SOCKS is refused all the same.
+  c.http.URL = Url("self", "/small.txt");
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.last_error, tlsUntrusted) << c.http.ResponseReason();
+}
+
 }  // namespace

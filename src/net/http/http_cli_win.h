@@ -8,7 +8,10 @@
 // are answered once each, a kept-alive connection is reused by the next request to the same
 // place. With a SOCKS server set, every connection of the client (the first, the ones after a
 // close, those of relocations) goes through it; with SOCKS 4A and 5 the host name is handed to
-// the SOCKS server unresolved, since resolving names is its job there.
+// the SOCKS server unresolved, since resolving names is its job there. An https URL goes over
+// TLS (the socket's layer, the system's Schannel and certificate checks): straight to the
+// server, through SOCKS, or through the HTTP proxy's CONNECT tunnel; a relocation from https to
+// http is refused (httpErrRelocation), and nothing falls back to plain HTTP.
 //
 // Failures of the exchange set ResponseStatus (404 for the client's own failures) and
 // ResponseReason and end the request; an answer that cannot be read (a status line other than

@@ -162,16 +162,18 @@ def nginx_tls(d):
     for sub in ("logs", "tmp"):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
     os.system(f"chmod -R a+rwX {d}")
-    ports = {name: free_port() for name in ("trusted", "expired", "wrong", "self", "tls10")}
+    ports = {name: free_port()
+             for name in ("trusted", "expired", "wrong", "self", "tls10", "plain")}
     write(os.path.join(d, "ports"), "".join(f"{n} {p}\n" for n, p in ports.items()))
     plain = PORTS["nginx"]
 
     def server(name, cert, extra=""):
+        tls = f"""ssl;
+    ssl_certificate {c}/{cert}.crt;
+    ssl_certificate_key {c}/{cert}.key;""" if cert else ";"
         return f"""
   server {{
-    listen 127.0.0.1:{ports[name]} ssl;
-    ssl_certificate {c}/{cert}.crt;
-    ssl_certificate_key {c}/{cert}.key;
+    listen 127.0.0.1:{ports[name]} {tls}
     {extra}
     root {www};
     location = /to-http {{ return 302 http://localhost:{plain}/small.txt; }}
@@ -193,12 +195,14 @@ http {{
   types {{ text/html html; text/plain txt; application/octet-stream bin exe; }}
   default_type application/octet-stream;
   keepalive_timeout 15;
+  sendfile on;
   ssl_protocols TLSv1.2 TLSv1.3;
 {server("trusted", "good")}
 {server("expired", "expired")}
 {server("wrong", "wrong")}
 {server("self", "self")}
 {server("tls10", "good", "ssl_protocols TLSv1; ssl_ciphers DEFAULT@SECLEVEL=0;")}
+{server("plain", None)}
 }}
 """
     write(os.path.join(d, "nginx.conf"), conf)

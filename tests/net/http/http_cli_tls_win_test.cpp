@@ -75,6 +75,15 @@ class FreshRootStore : public ::testing::Environment {
 };
 const auto* const kFreshRootStore = ::testing::AddGlobalTestEnvironment(new FreshRootStore);
 
+// The port of the squid instance that asks for no credentials, chosen at its start.
+std::string SquidOpenPort() {
+  const char* dir = std::getenv("QUORVEL_TLS_PEER_DIR");
+  std::ifstream file(std::string(dir ? dir : ".") + "/../squid/ports");
+  std::string name, port;
+  file >> name >> port;
+  return port;
+}
+
 bool Untrusted() { return std::getenv("QUORVEL_TLS_UNTRUSTED") != nullptr; }
 
 TEST(THttpCliTls, DocumentsFromATrustedServer) {
@@ -188,16 +197,15 @@ TEST(THttpCliTls, ThroughAProxysTunnel) {
     int status;
   };
   const Case cases[] = {
-      {"proxy", "pw", httpoNoNTLMAuth, 200},
-      {"proxy", "pw", 0, 200},
-      {"", "", 0, 407},
-      {"proxy", "bad", httpoNoNTLMAuth, 407},
+      {"proxy", "pw", httpoNoNTLMAuth, 200},  {"proxy", "pw", 0, 200}, {"", "", 0, 407},
+      {"proxy", "bad", httpoNoNTLMAuth, 407}, {"", "", 0, 200},  // squid's port that asks for none
   };
   for (const Case& k : cases) {
     for (const char* ver : {"1.0", "1.1"}) {
       Client c;
       c.http.SetRequestVer(ver);
-      c.http.Proxy = "127.0.0.1:21404";
+      const bool open = k.status == 200 && !*k.user;
+      c.http.Proxy = "127.0.0.1:" + (open ? SquidOpenPort() : std::string("21404"));
       c.http.ProxyUsername = k.user;
       c.http.ProxyPassword = k.password;
       c.http.Options = k.options;

@@ -243,8 +243,12 @@ def squid(d):
                    check=True, stderr=subprocess.DEVNULL)
     for sub in ("logs", "cache"):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
+    # A second port, chosen now and written to DIR/ports, that asks for no credentials.
+    open_port = free_port()
+    write(os.path.join(d, "ports"), f"open {open_port}\n")
     conf = f"""
 http_port 127.0.0.1:{PORTS['squid']}
+http_port 127.0.0.1:{open_port} name=open
 pid_filename {d}/squid.pid
 cache_log {d}/logs/cache.log
 access_log {d}/logs/access.log
@@ -257,6 +261,8 @@ auth_param ntlm children 2
 auth_param basic program /usr/lib/squid/basic_ncsa_auth {d}/passwd
 auth_param basic children 2
 auth_param basic realm squid
+acl open_port myportname open
+http_access allow open_port
 acl authed proxy_auth REQUIRED
 http_access allow authed
 http_access deny all

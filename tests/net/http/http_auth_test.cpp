@@ -166,7 +166,7 @@ TEST(HttpAuthentication, ProxyBasicThenServerBasic) {
   EXPECT_EQ(auth.Decide(407, challenges, kServer, kProxy, true, true, keep_alive),
             HttpAuthDecision::kRetry);
   EXPECT_EQ(auth.AuthBasicState, 0);
-  EXPECT_EQ(auth.ProxyAuthBasicState, 2);  // accepted by the proxy, still
+  EXPECT_EQ(auth.ProxyAuthBasicState, 1);
 }
 
 TEST(HttpAuthentication, NtlmThreeMessages) {

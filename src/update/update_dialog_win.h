@@ -41,7 +41,7 @@ class TUpdateWindow {
   // Outer heights: only the status part, or the log too.
   static constexpr int kFoldedHeight = 130, kUnfoldedHeight = 235;  // at 96 DPI
   static constexpr const char* kDefaultInfoURL =
-      "http://update.zarnik.example/software/zarnik/v2.0.0/update2.0.0.134.zud";
+      "https://update.zarnik.example/software/zarnik/v2.0.0/update2.0.0.134.zud";
 
   // Takes the agent and gives it the window's settings: the default InfoURL, AutoVerSet and
   // the window's three handlers.

@@ -40,6 +40,15 @@ class HttpAuthentication {
   // server's with it).
   void ForgetFinished();
 
+  // The server's exchanges are forgotten (the request goes to another origin now).
+  void ForgetServer() { AuthNTLMState = AuthBasicState = 0; }
+
+  // The proxy opened a tunnel: credentials sent to it were accepted, and none go further.
+  void ProxyAccepted() {
+    if (ProxyAuthBasicState == 1) ProxyAuthBasicState = 2;
+    if (ProxyAuthNTLMState == 3) ProxyAuthNTLMState = 4;
+  }
+
   // Forgets everything, as at construction.
   void Reset() { *this = HttpAuthentication(); }
 

@@ -2,8 +2,8 @@
 // connection.
 #include <algorithm>
 
-#include "net/http/http_cli_win.h"
 #include "base/ascii_case.h"
+#include "net/http/http_cli_win.h"
 #include "net/http/http_header.h"
 #include "net/socket/socket_error_text.h"
 
@@ -57,7 +57,14 @@ bool THttpCli::ReceiveOnce(std::uint16_t error) {
   while (state_ != hsWaitingBody) {
     const std::optional<std::string_view> line = receive_.TakeLine();
     if (!line) return filled;
-    if (state_ == hsWaitingHeader) {
+    if (state_ == hsWaitingProxyConnect) {
+      data_push_line_ = std::string(*line);
+      if (OnDataPush) OnDataPush(this, error);
+      if (serial != request_serial_ || !connected_ || state_ != hsWaitingProxyConnect) {
+        return false;
+      }
+    }
+    if (state_ == hsWaitingHeader || state_ == hsWaitingProxyConnect) {
       if (line_handler_ == LineHandler::kHeader) {
         HeaderLine(*line);
       } else {
@@ -132,7 +139,7 @@ std::size_t THttpCli::BodyData(std::string_view data) {
     chunk_.Reset();
     if (OnDocBegin) OnDocBegin(this);
   }
-  if (transfer_encoding_ != "chunked") {
+  if (!IsChunkedCoding(transfer_encoding_)) {
     DocumentPiece(data);
     if (content_length_ >= 0 && received_bytes_ >= content_length_) EndDocument();
     return data.size();
@@ -144,7 +151,10 @@ std::size_t THttpCli::BodyData(std::string_view data) {
     DocumentPiece(piece);
   }
   if (chunk_.state() == HttpChunkDecoder::State::kError) {
-    close_after_response_ = true;  // the framing is lost: this connection carries nothing more
+    // The framing is lost: neither the document nor this connection can be trusted further.
+    FailRequest(httpErrBadAnswer,
+                "Malformed chunked body after " + std::to_string(received_bytes_) + " bytes");
+    return used;
   }
   if (chunk_.Finished()) EndDocument();
   return used;
@@ -187,6 +197,18 @@ void THttpCli::HeaderLine(std::string_view line) {
     receiving_header_ = true;
     if (OnHeaderBegin) OnHeaderBegin(this);
   }
+  ++answer_lines_;
+  answer_bytes_ += line.size() + 2;
+  if (answer_lines_ > kMaxHeaderLines || answer_bytes_ > kMaxHeaderBytes) {
+    FailRequest(httpErrBadAnswer, "Answer header too long (more than " +
+                                      std::to_string(kMaxHeaderLines) + " lines or " +
+                                      std::to_string(kMaxHeaderBytes) + " bytes)");
+    return;
+  }
+  if (HasControlCharacter(line)) {
+    FailRequest(httpErrBadAnswer, "Control character in the answer header");
+    return;
+  }
   if (header_lines_ == 0) {
     FirstLine(line);
     return;
@@ -202,41 +224,21 @@ void THttpCli::HeaderLine(std::string_view line) {
 
 void THttpCli::FirstLine(std::string_view line) {
   const HttpFirstLine first = ParseFirstLine(line);
-  if (first.kind == HttpFirstLineKind::kHtml) {
-    // A document without any header: the line is its first line of data.
-    if (content_type_.empty()) content_type_ = "text/html";
-    receiving_header_ = false;
-    SetState(hsWaitingBody);
-    line_handler_ = LineHandler::kBody;
-    if (OnHeaderEnd) OnHeaderEnd(this);
-    close_after_response_ = true;
-    const std::string data = std::string(line) + receive_.LastLineEnd();
-    BodyData(data);
+  if (first.kind != HttpFirstLineKind::kStatus) {
+    // HTTP/0.9, HTTP/2, ICY and the like: nothing says where such an answer ends or whether
+    // it succeeded, so it is not taken for one.
+    response_header_.emplace_back(line.substr(0, 100));
+    if (first.kind == HttpFirstLineKind::kOther && OnDataPush2) OnDataPush2(this);
+    FailRequest(httpErrBadAnswer, "Invalid status line: " + std::string(line.substr(0, 100)));
     return;
   }
   ++header_lines_;
   response_header_.emplace_back(line);
-  switch (first.kind) {
-    case HttpFirstLineKind::kStatus:
-      response_ver_ = first.version;
-      response_status_ = first.status;
-      response_reason_ = first.reason;
-      // An HTTP/1.0 server closes after its answer unless it says keep-alive.
-      if (response_ver_ == "1.0") close_after_response_ = true;
-      break;
-    case HttpFirstLineKind::kBadStatus:
-      // No status to act on: the answer is unusable and so is the connection.
-      response_status_ = 404;
-      response_reason_ = "Invalid status line: " + std::string(line.substr(0, 100));
-      line_handler_ = LineHandler::kNone;
-      relocation_pending_ = false;
-      if (OnHeaderData) OnHeaderData(this);
-      CtrlSocket->Abort();
-      return;
-    default:
-      if (OnDataPush2) OnDataPush2(this);
-      break;
-  }
+  response_ver_ = first.version;
+  response_status_ = first.status;
+  response_reason_ = first.reason;
+  // An HTTP/1.0 server closes after its answer unless it says keep-alive.
+  if (response_ver_ == "1.0") close_after_response_ = true;
   if (OnHeaderData) OnHeaderData(this);
 }
 
@@ -248,8 +250,14 @@ void THttpCli::HeaderField(std::string_view line) {
   if (name == "location") {
     if (request_type_ == rqPut) {
       location_ = std::string(value);
-    } else if (FollowRelocation && response_status_ >= 300 && response_status_ < 400) {
+    } else if (FollowRelocation && IsFollowedRelocation(response_status_)) {
       next_target_ = RelocationTarget(target_, value);
+      if (target_.protocol == "https" && next_target_.protocol != "https") {
+        // What was asked for over TLS does not continue in the clear.
+        FailRequest(httpErrRelocation,
+                    "Relocation from https to " + AbsoluteUrl(next_target_) + " refused");
+        return;
+      }
       location_ = AbsoluteUrl(next_target_);
       if (relocations_ < kMaxRelocations) {
         relocation_pending_ = true;
@@ -262,7 +270,9 @@ void THttpCli::HeaderField(std::string_view line) {
   } else if (name == "transfer-encoding") {
     transfer_encoding_ = std::string(value);
   } else if (name == "content-range") {
-    ParseContentRange(value, ContentRangeBegin, ContentRangeEnd);
+    if (ParseContentRange(value, ContentRangeBegin, ContentRangeEnd)) {
+      received_range_.emplace(ContentRangeBegin, ContentRangeEnd);
+    }
   } else if (name == "accept-ranges") {
     accept_ranges_ = std::string(value);
   } else if (name == "content-type") {
@@ -287,6 +297,14 @@ void THttpCli::HeaderEnd() {
     return;
   }
   receiving_header_ = false;
+  if (state_ == hsWaitingProxyConnect && response_status_ >= 200 && response_status_ < 300) {
+    if (OnHeaderEnd) OnHeaderEnd(this);
+    TunnelOpened();
+    return;
+  }
+  // A chunked body ends with its last chunk: a Content-Length beside it would cut the body
+  // and leave the rest of the chunks to be read as the next answer.
+  if (IsChunkedCoding(transfer_encoding_)) content_length_ = -1;
   if (OnHeaderEnd) OnHeaderEnd(this);
 
   if (!ResponseHasBody(response_status_, content_length_, request_type_ == rqHead)) {
@@ -302,11 +320,12 @@ void THttpCli::HeaderEnd() {
 
 void THttpCli::StartRelocation() {
   ++relocations_;
-  const bool same_connection =
-      !close_after_response_ && connected_ &&
-      (via_proxy_ || (next_target_.host == target_.host &&
-                      ServerPort(next_target_, false) == ServerPort(target_, false))) &&
-      next_target_.protocol == target_.protocol;
+  MoveCredentialsTo(next_target_);
+  const bool same_connection = !close_after_response_ && connected_ &&
+                               ((via_proxy_ && !tunnel_) ||
+                                (next_target_.host == target_.host &&
+                                 ServerPort(next_target_, false) == ServerPort(target_, false))) &&
+                               next_target_.protocol == target_.protocol;
   if (!same_connection) {
     CtrlSocket->CloseLater();  // the close continues with RelocationAfterClose
     return;
@@ -327,10 +346,6 @@ void THttpCli::RelocationAfterClose() {
   relocation_pending_ = false;
   connected_ = false;
   target_ = next_target_;
-  if (!next_target_.user.empty() && !next_target_.password.empty()) {
-    Username = next_target_.user;
-    Password = next_target_.password;
-  }
   if (!via_proxy_) {
     connect_host_ = target_.host;
     connect_port_ = ServerPort(target_, false);
@@ -363,9 +378,18 @@ void THttpCli::SocketSessionClosed(std::uint16_t error) {
     // Closed with an error before any answer (a SOCKS failure without a connect report, a
     // reset): a failure, not an empty success.
     response_status_ = 404;
-    response_reason_ = socks_error_ == error
-                           ? socks_error_text_
+    response_reason_ = layer_error_ == error
+                           ? layer_error_text_
                            : SocketErrorText(error) + " (Error #" + std::to_string(error) + ")";
+  }
+  const std::string incomplete = IncompleteAnswer(error);
+  if (!incomplete.empty()) {
+    response_status_ = 404;
+    response_reason_ = incomplete;
+    error_code_ = error ? error : static_cast<std::uint16_t>(httpErrIncomplete);
+    relocation_pending_ = false;
+    login_pending_ = false;
+    auth_challenges_.clear();  // a broken answer starts no round with credentials
   }
   connected_ = false;
   if (receiving_header_) {
@@ -389,4 +413,36 @@ void THttpCli::SocketSessionClosed(std::uint16_t error) {
   }
   if (OnSessionClosed) OnSessionClosed(this);
   if (state_ != hsReady) PostToSelf(WM_HTTP_SET_READY);
+}
+
+// What a close (with `error`, 0 for none) leaves unfinished of the answer under way, as the
+// failure's text; "" when the answer was complete or none was due.
+std::string THttpCli::IncompleteAnswer(std::uint16_t error) const {
+  if (failed_) return "";
+  const std::string cause = error ? "Connection lost (" + SocketErrorText(error) + ", Error #" +
+                                        std::to_string(error) + ")"
+                                  : std::string("Connection closed");
+  switch (state_) {
+    case hsConnected:
+    case hsWaitingHeader:
+    case hsWaitingProxyConnect:
+      if (login_pending_ || (header_begun_ && !receiving_header_)) return "";
+      if (error && response_status_ == 404) return "";  // failed already, with its own text
+      return cause + (header_begun_ ? " in the middle of the answer header" : " before any answer");
+    case hsWaitingBody:
+      if (document_ended_) return "";
+      if (content_length_ >= 0) {
+        return cause + " after " + std::to_string(received_bytes_) + " of " +
+               std::to_string(content_length_) + " bytes of the document";
+      }
+      if (IsChunkedCoding(transfer_encoding_)) {
+        return cause + " before the last chunk of the document (" +
+               std::to_string(received_bytes_) + " bytes)";
+      }
+      // Without a length the close ends the document, unless the connection broke.
+      return error ? cause + " during the document (" + std::to_string(received_bytes_) + " bytes)"
+                   : "";
+    default:
+      return "";
+  }
 }

@@ -57,20 +57,19 @@ void THttpCli::ConnectSocket(const std::string& addr) {
   auth_.ForgetFinished();
   reused_connection_ = false;
   TWSocket& socket = *CtrlSocket;
-  open_host_ = connect_host_;
-  open_port_ = connect_port_;
-  open_protocol_ = target_.protocol;
+  open_key_ = ConnectionKeyOf({target_, via_proxy_, connect_host_, connect_port_, ""});
   open_socks_ = socks_;
-  socks_error_ = 0;
-  socks_error_text_.clear();
+  tunnel_ = false;
+  layer_error_ = 0;
+  layer_error_text_.clear();
   const auto failed = [this, &socket](const std::string& what) {
     // A SOCKS request that cannot be built is refused before any socket call: its own code
     // and text then tell why.
-    const int last_error = socks_error_ ? socks_error_ : socket.LastError();
+    const int last_error = layer_error_ ? layer_error_ : socket.LastError();
     error_code_ = static_cast<std::uint16_t>(last_error);
     response_status_ = 404;
-    if (socks_error_) {
-      response_reason_ = "can't connect: " + socks_error_text_;
+    if (layer_error_) {
+      response_reason_ = "can't connect: " + layer_error_text_;
     } else if (last_error) {
       response_reason_ = "can't connect: " + ErrorText(last_error);
     } else {
@@ -94,6 +93,8 @@ void THttpCli::ConnectSocket(const std::string& addr) {
     socket.SetSocksUsercode(socks_.usercode);
     socket.SetSocksPassword(socks_.password);
     socket.SetSocksAuthentication(socks_.authentication);
+    // https straight to the server: TLS from the start. Through a proxy it starts in the tunnel.
+    socket.SetTlsServerName(target_.protocol == "https" && !via_proxy_ ? target_.host : "");
     socket.Connect();
   } catch (const std::exception& error) {
     failed(error.what());
@@ -106,8 +107,8 @@ void THttpCli::ConnectSocket(const std::string& addr) {
 // A failed SOCKS negotiation: its code and text become the request's failure (the socket's
 // connect and close reports that follow carry the same code).
 void THttpCli::SocketSocksError(std::int32_t error, const std::string& message) {
-  socks_error_ = error;
-  socks_error_text_ = message + " (Error #" + std::to_string(error) + ")";
+  layer_error_ = error;
+  layer_error_text_ = message + " (Error #" + std::to_string(error) + ")";
   if (OnSocksError) OnSocksError(this, error, message);
 }
 
@@ -115,7 +116,7 @@ void THttpCli::SocketSessionConnected(std::uint16_t error) {
   if (error) {
     error_code_ = error;
     response_status_ = 404;
-    response_reason_ = socks_error_ == error ? socks_error_text_ : ErrorText(error);
+    response_reason_ = layer_error_ == error ? layer_error_text_ : ErrorText(error);
     if (OnSessionConnected) OnSessionConnected(this);
     return;  // the socket's close follows and ends the request
   }
@@ -131,25 +132,66 @@ void THttpCli::ConnectionMade() {
   if (OnSessionConnected) OnSessionConnected(this);
   line_handler_ = LineHandler::kHeader;
   try {
-    if (via_proxy_ && target_.protocol == "https") {
-      // No TLS here: the proxy's answer lines go to OnDataPush, the rest is the caller's.
-      SetState(hsWaitingProxyConnect);
-      SendCommand("CONNECT " + target_.host + ":" + ServerPort(target_, true) + " HTTP/" +
-                  request_ver_);
-      SendCommand("");
-      send_piece_.clear();
-      CtrlSocket->Send(nullptr, 0);
+    if (via_proxy_ && target_.protocol == "https" && !tunnel_) {
+      SendConnect();
       return;
     }
-    SetState(hsWaitingHeader);
-    SendRequestHeader(HttpMethod(request_type_));
-    if ((request_type_ == rqPost || request_type_ == rqPut) && !auth_.SendingNtlmNegotiate()) {
-      if (OnSendBegin) OnSendBegin(this);
-      sending_ = true;
-      SendBodyPiece();
-    }
+    SendRequest();
   } catch (const std::exception& e) {
     FailRequest(0, e.what());
+  }
+}
+
+void THttpCli::SendRequest() {
+  SetState(hsWaitingHeader);
+  SendRequestHeader(HttpMethod(request_type_));
+  if ((request_type_ == rqPost || request_type_ == rqPut) && !auth_.SendingNtlmNegotiate()) {
+    if (OnSendBegin) OnSendBegin(this);
+    sending_ = true;
+    SendBodyPiece();
+  }
+}
+
+// https through an HTTP proxy: a tunnel to the server first. The proxy's answer is read as any
+// header (its lines also go to OnDataPush); a 2xx opens the tunnel and TLS starts in it, any
+// other answer is the request's (a 407 is answered with the proxy's credentials).
+void THttpCli::SendConnect() {
+  SetState(hsWaitingProxyConnect);
+  const std::string authority = target_.host + ":" + ServerPort(target_, true);
+  SendCommand("CONNECT " + authority + " HTTP/" + request_ver_);
+  SendCommand("Host: " + authority);
+  if (!Agent.empty()) SendCommand("User-Agent: " + Agent);
+  if (!ProxyConnection.empty()) SendCommand("Proxy-Connection: " + ProxyConnection);
+  const std::string authorization =
+      auth_.AuthorizationLine({}, ProxyCredentials(), LocalHostNameOrEmpty());
+  // Only the proxy's: the server's credentials never go to the proxy.
+  if (authorization.rfind("Proxy-Authorization:", 0) == 0) SendCommand(authorization);
+  SendCommand("");
+  send_piece_.clear();
+  CtrlSocket->Send(nullptr, 0);
+}
+
+void THttpCli::TunnelOpened() {
+  tunnel_ = true;
+  auth_.ProxyAccepted();
+  receive_.Clear();
+  ResetResponse(true);
+  close_after_response_ = request_ver_ == "1.0";
+  line_handler_ = LineHandler::kHeader;
+  CtrlSocket->StartTls(target_.host);
+}
+
+void THttpCli::SocketTlsConnected(std::uint16_t error) {
+  // A failure closes the connection with its code, which ends the request.
+  if (error || !connected_ || state_ != hsWaitingProxyConnect) return;
+  SendRequest();
+}
+
+std::string THttpCli::LocalHostNameOrEmpty() {
+  try {
+    return GetLocalHostName();
+  } catch (const std::exception&) {
+    return "";  // the workstation name is optional in the NTLM answer
   }
 }
 
@@ -164,7 +206,7 @@ void THttpCli::SendRequestHeader(const std::string& method) {
   if (OnRequestHeaderBegin) OnRequestHeaderBegin(this);
   HttpRequestHeaderFields f;
   f.method = method;
-  f.uri = RequestUri(target_, via_proxy_);
+  f.uri = RequestUri(target_, via_proxy_ && !tunnel_);  // inside a tunnel, the server's own form
   f.version = request_ver_;
   f.sender = Sender;
   f.accept = Accept;
@@ -181,17 +223,16 @@ void THttpCli::SendRequestHeader(const std::string& method) {
         auth_.SendingNtlmNegotiate() ? 0 : SendStream->Size() - SendStream->Position();
   }
   if (ModifiedSince != 0) f.modified_since = RFC1123Date(ModifiedSince);
-  std::string workstation;
-  try {
-    workstation = GetLocalHostName();
-  } catch (const std::exception&) {
-    // The workstation name is optional in the NTLM answer.
-  }
-  f.authorization =
-      auth_.AuthorizationLine({Username, Password}, {ProxyUsername, ProxyPassword}, workstation);
+  const std::string workstation = LocalHostNameOrEmpty();
+  f.authorization = auth_.AuthorizationLine(ServerCredentials(), ProxyCredentials(), workstation);
   f.cookie = Cookie;
-  f.range_begin = ContentRangeBegin;
-  f.range_end = ContentRangeEnd;
+  const bool range_from_answer = received_range_ && received_range_->first == ContentRangeBegin &&
+                                 received_range_->second == ContentRangeEnd;
+  if (!range_from_answer) {
+    f.range_begin = ContentRangeBegin;
+    f.range_end = ContentRangeEnd;
+  }
+  received_range_.reset();
   ContentRangeBegin.clear();
   ContentRangeEnd.clear();
 

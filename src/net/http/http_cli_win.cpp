@@ -51,6 +51,11 @@ THttpCli::THttpCli() : CtrlSocket(std::make_unique<TWSocket>()) {
   socket.OnSocksError = [this](TObject*, std::int32_t error, const std::string& message) {
     SocketSocksError(error, message);
   };
+  socket.OnTlsError = [this](TObject*, std::uint16_t error, const std::string& message) {
+    layer_error_ = error;
+    layer_error_text_ = message;
+  };
+  socket.OnTlsConnected = Guarded(&THttpCli::SocketTlsConnected);
 }
 
 THttpCli::~THttpCli() {
@@ -64,6 +69,8 @@ THttpCli::~THttpCli() {
   socket.OnError = nullptr;
   socket.OnSocksConnected = nullptr;
   socket.OnSocksError = nullptr;
+  socket.OnTlsError = nullptr;
+  socket.OnTlsConnected = nullptr;
   if (window_) DetachWindowObject(window_.get());
 }
 
@@ -152,9 +159,9 @@ void THttpCli::SetState(THttpState state) {
 
 void THttpCli::EnterReady() {
   bool keep_alive_needed = false;
-  const HttpAuthDecision decision = auth_.Decide(
-      response_status_, auth_challenges_, {Username, Password}, {ProxyUsername, ProxyPassword},
-      !(Options & httpoNoNTLMAuth), !(Options & httpoNoBasicAuth), keep_alive_needed);
+  const HttpAuthDecision decision =
+      auth_.Decide(response_status_, auth_challenges_, ServerCredentials(), ProxyCredentials(),
+                   !(Options & httpoNoNTLMAuth), !(Options & httpoNoBasicAuth), keep_alive_needed);
   if (decision != HttpAuthDecision::kRetry) {
     PostToSelf(WM_HTTP_REQUEST_DONE);
     return;
@@ -180,6 +187,9 @@ void THttpCli::ResetResponse(bool keep_doc_name) {
   bytes_sent_ = 0;
   sending_ = false;
   header_lines_ = 0;
+  answer_lines_ = 0;
+  answer_bytes_ = 0;
+  failed_ = false;
   header_begun_ = false;
   receiving_header_ = false;
   body_pieces_ = 0;
@@ -216,14 +226,7 @@ void THttpCli::StartRequest(THttpRequest rq) {
   request_done_ = false;
   login_pending_ = false;
   if (rq == rqClose) {
-    response_status_ = 200;
-    response_reason_ = "OK";
-    SetState(hsClosing);
-    if (CtrlSocket->State() == wsClosed) {
-      PostToSelf(WM_HTTP_SET_READY);
-    } else {
-      CtrlSocket->CloseLater();
-    }
+    StartClose();
     return;
   }
 
@@ -236,42 +239,41 @@ void THttpCli::StartRequest(THttpRequest rq) {
   location_ = URL;
   close_after_response_ = request_ver_ == "1.0";
 
-  const bool via_proxy = !Proxy.empty();
-  const std::string_view url = URL;
-  const bool relative = url.substr(0, 2) == "./" || url.substr(0, 3) == "../";
-  HttpTarget target = ParseHttpTarget(url, via_proxy ? "/" : target_.path);
-  if (relative) {  // same server as before
-    target.protocol = target_.protocol;
-    target.host = target_.host;
-    target.port = target_.port;
-  }
-  if (!target.user.empty()) Username = target.user;
-  if (!target.password.empty()) Password = target.password;
-  target_ = target;
-  via_proxy_ = via_proxy;
-  if (via_proxy_) {
-    const HttpTarget proxy = ParseHttpTarget(Proxy, "/");
-    connect_host_ = proxy.host;
-    connect_port_ = proxy.port.empty() ? ProxyPort : proxy.port;
-  } else {
-    connect_host_ = target_.host;
-    connect_port_ = ServerPort(target_, false);
-  }
-  doc_name_ = DocNameFromPath(target_.path);
+  const HttpRequestPlan plan = PlanHttpRequest(URL, target_, Proxy, ProxyPort);
+  // Credentials in the URL are for this request only; Username and Password stay as set.
+  credentials_ = {plan.target.user.empty() ? Username : plan.target.user,
+                  plan.target.password.empty() ? Password : plan.target.password};
+  const std::string origin = OriginOf(plan.target);
+  if (origin != credentials_origin_) auth_.ForgetServer();
+  credentials_origin_ = origin;
+  target_ = plan.target;
+  via_proxy_ = plan.via_proxy;
+  connect_host_ = plan.connect_host;
+  connect_port_ = plan.connect_port;
+  doc_name_ = plan.doc_name;
 
-  if (connected_ && CtrlSocket->State() == wsConnected) {
-    if (connect_host_ == open_host_ && connect_port_ == open_port_ &&
-        target_.protocol == open_protocol_ && socks_ == open_socks_) {
-      SetState(hsNotConnected);
-      reused_connection_ = true;
-      ConnectionMade();  // the kept-alive connection carries this request too
-      return;
-    }
-    CtrlSocket->Abort();
+  const bool open = connected_ && CtrlSocket->State() == wsConnected;
+  if (CanReuseConnection(open, open_key_, plan, socks_ == open_socks_)) {
+    SetState(hsNotConnected);
+    reused_connection_ = true;
+    ConnectionMade();  // the kept-alive connection carries this request too
+    return;
   }
+  if (open) CtrlSocket->Abort();
   connected_ = false;
   SetState(hsNotConnected);
   StartConnection();
+}
+
+void THttpCli::StartClose() {
+  response_status_ = 200;
+  response_reason_ = "OK";
+  SetState(hsClosing);
+  if (CtrlSocket->State() == wsClosed) {
+    PostToSelf(WM_HTTP_SET_READY);
+  } else {
+    CtrlSocket->CloseLater();
+  }
 }
 
 void THttpCli::RunRequest(THttpRequest rq) {
@@ -308,7 +310,7 @@ void THttpCli::Abort() {
     if (OnRequestDone) OnRequestDone(this, request_type_, error_code_);
     return;
   }
-  AbortWith(3, "Connection aborted on request");
+  AbortWith(httpErrAborted, "Connection aborted on request");
 }
 
 void THttpCli::AbortWith(std::uint16_t error, const std::string& reason) {
@@ -361,10 +363,10 @@ void THttpCli::CheckTimeouts() {
   const std::uint64_t silent = GetTickCount64() - last_progress_;
   if (!connected_) {
     if (connect_timeout_ms_ > 0 && silent >= static_cast<std::uint64_t>(connect_timeout_ms_)) {
-      AbortWith(kHttpErrConnectTimeout, kHttpConnectTimeoutReason);
+      AbortWith(httpErrConnectTimeout, kHttpConnectTimeoutReason);
     }
   } else if (idle_timeout_ms_ > 0 && silent >= static_cast<std::uint64_t>(idle_timeout_ms_)) {
-    AbortWith(kHttpErrIdleTimeout, kHttpIdleTimeoutReason);
+    AbortWith(httpErrIdleTimeout, kHttpIdleTimeoutReason);
   }
 }
 
@@ -374,10 +376,33 @@ void THttpCli::FailRequest(std::uint16_t error, const std::string& reason) {
   auth_challenges_.clear();
   response_status_ = 404;
   response_reason_ = reason;
+  failed_ = true;  // the close that follows must not tell another story
   if (error) error_code_ = error;
   if (CtrlSocket->State() != wsClosed) {
     CtrlSocket->Abort();  // its close ends the request
   }
   connected_ = false;
   if (state_ != hsReady) SetState(hsReady);
+}
+
+HttpCredentials THttpCli::ServerCredentials() const {
+  if (OriginOf(target_) != credentials_origin_) return {};
+  return credentials_;
+}
+
+// Proxy credentials go only to the HTTP proxy the caller set, never to a server that asks.
+HttpCredentials THttpCli::ProxyCredentials() const {
+  if (!via_proxy_ || tunnel_) return {};
+  return {ProxyUsername, ProxyPassword};
+}
+
+// A relocation: credentials in the new URL belong to its origin; without them, a new origin
+// starts without any (the server's exchanges under way are forgotten).
+void THttpCli::MoveCredentialsTo(const HttpTarget& next) {
+  const std::string origin = OriginOf(next);
+  if (!next.user.empty() && !next.password.empty()) {
+    credentials_ = {next.user, next.password};
+    credentials_origin_ = origin;
+  }
+  if (origin != OriginOf(target_)) auth_.ForgetServer();
 }

@@ -8,17 +8,25 @@
 // are answered once each, a kept-alive connection is reused by the next request to the same
 // place. With a SOCKS server set, every connection of the client (the first, the ones after a
 // close, those of relocations) goes through it; with SOCKS 4A and 5 the host name is handed to
-// the SOCKS server unresolved, since resolving names is its job there.
+// the SOCKS server unresolved, since resolving names is its job there. An https URL goes over
+// TLS (the socket's layer, the system's Schannel and certificate checks): straight to the
+// server, through SOCKS, or through the HTTP proxy's CONNECT tunnel; a relocation from https to
+// http is refused (httpErrRelocation), and nothing falls back to plain HTTP.
 //
 // Connect and idle time-outs (ConnectTimeout, IdleTimeout, in milliseconds, 0 for none) end a
 // request that waits too long for its connection or, once connected, for the next byte in
-// either direction: error code kHttpErrConnectTimeout or kHttpErrIdleTimeout, with their
+// either direction: error code httpErrConnectTimeout or httpErrIdleTimeout, with their
 // own reason texts.
 //
 // Failures of the exchange set ResponseStatus (404 for the client's own failures) and
-// ResponseReason and end the request; the synchronous calls then raise EHttpException with a
-// final status of 400 or more (except 401 and 407). Misuse raises EHttpException at once:
-// code 1 busy, 2 nothing to post or put, 5 unsupported HTTP version.
+// ResponseReason and end the request; an answer that cannot be read (a status line other than
+// HTTP/1.0 or 1.1, a header past kMaxHeaderLines or kMaxHeaderBytes or holding a control
+// character, broken chunks) or that the connection cut short is such a failure, with a code
+// of THttpErrorCode passed to OnRequestDone. Credentials go only to the origin they were given
+// for (URL credentials for that request only), proxy credentials only to the HTTP proxy;
+// Location is followed for 301, 302, 303, 307 and 308; the synchronous calls then raise
+// EHttpException with a final status of 400 or more (except 401 and 407). Misuse raises
+// EHttpException at once: code 1 busy, 2 nothing to post or put, 5 unsupported HTTP version.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +47,7 @@
 #include "net/http/http_receive_buffer.h"
 #include "net/http/http_request.h"
 #include "net/http/http_target.h"
+#include "net/http/request_plan.h"
 #include "net/socket/wsocket_win.h"
 
 enum THttpState : std::uint8_t {
@@ -71,9 +81,7 @@ constexpr UINT WM_HTTP_REQUEST_DONE = WM_USER + 1;  // 1025
 constexpr UINT WM_HTTP_SET_READY = WM_USER + 2;     // 1026
 constexpr UINT WM_HTTP_LOGIN = WM_USER + 3;         // 1027: start the connection step
 
-// OnRequestDone's error codes for the time-outs, and ResponseReason's texts for them.
-constexpr std::uint16_t kHttpErrConnectTimeout = 7;
-constexpr std::uint16_t kHttpErrIdleTimeout = 8;
+// ResponseReason's texts for the time-outs (httpErrConnectTimeout, httpErrIdleTimeout).
 constexpr const char* kHttpConnectTimeoutReason = "Connection timed out (connect time-out)";
 constexpr const char* kHttpIdleTimeoutReason = "Connection timed out (idle time-out)";
 
@@ -188,6 +196,7 @@ class THttpCli : public TObject {
   void ResetResponse(bool keep_doc_name);
   void CutBackStreams();
   void WaitUntilDone();
+  void StartClose();
 
   // Connecting and sending.
   void StartConnection();
@@ -196,6 +205,11 @@ class THttpCli : public TObject {
   void SocketDnsLookupDone(std::uint16_t error);
   void SocketSessionConnected(std::uint16_t error);
   void ConnectionMade();
+  void SendRequest();
+  void SendConnect();
+  void TunnelOpened();
+  void SocketTlsConnected(std::uint16_t error);
+  static std::string LocalHostNameOrEmpty();
   void SendCommand(std::string line);
   void SendRequestHeader(const std::string& method);
   void SocketDataSent(std::uint16_t error);
@@ -228,6 +242,10 @@ class THttpCli : public TObject {
   std::int32_t idle_timeout_ms_ = 60000;
   std::uint64_t last_progress_ = 0;  // GetTickCount64 of the last step or byte
   bool timeout_timer_ = false;
+  std::string IncompleteAnswer(std::uint16_t error) const;
+  void MoveCredentialsTo(const HttpTarget& next);
+  HttpCredentials ServerCredentials() const;
+  HttpCredentials ProxyCredentials() const;
 
   std::unique_ptr<TWSocket> CtrlSocket;
   ScopedWindow window_;
@@ -257,22 +275,30 @@ class THttpCli : public TObject {
   };
   SocksSettings socks_;
   SocksSettings open_socks_;      // of the connection now open
-  std::int32_t socks_error_ = 0;  // the SOCKS failure of the connection being made
-  std::string socks_error_text_;
+  std::int32_t layer_error_ = 0;  // the SOCKS or TLS failure of the connection being made
+  std::string layer_error_text_;
 
   // The request under way.
   HttpTarget target_;       // the server and path
   HttpTarget next_target_;  // where a pending relocation goes
   bool via_proxy_ = false;
-  std::string connect_host_, connect_port_;            // the server's, or the proxy's
-  std::string open_host_, open_port_, open_protocol_;  // of the connection now open
+  std::string connect_host_, connect_port_;  // the server's, or the proxy's
+  HttpConnectionKey open_key_;               // of the connection now open
   std::uint16_t error_code_ = 0;
+  // The server's credentials of this request (Username and Password, or the URL's) and the
+  // origin they were given for: no other origin is ever sent them.
+  HttpCredentials credentials_;
+  std::string credentials_origin_;
+  // The range the last answer's Content-Range put in ContentRangeBegin and ContentRangeEnd:
+  // a stranger's values, never sent back as our Range.
+  std::optional<std::pair<std::string, std::string>> received_range_;
   std::int64_t bytes_sent_ = 0;
   bool sending_ = false;
   bool close_after_response_ = false;
   bool relocation_pending_ = false;
   int relocations_ = 0;
   bool connected_ = false;
+  bool tunnel_ = false;  // the connection is a proxy's tunnel to the server, TLS inside
   bool request_done_ = true;
   bool login_pending_ = false;      // a start of the connection step is posted
   bool reused_connection_ = false;  // the request went on a connection kept alive
@@ -282,6 +308,9 @@ class THttpCli : public TObject {
   enum class LineHandler { kNone, kHeader, kBody };
   LineHandler line_handler_ = LineHandler::kNone;
   int header_lines_ = 0;
+  bool failed_ = false;           // the request has ended with a failure of its own
+  int answer_lines_ = 0;          // header lines of this answer, interim ones included
+  std::size_t answer_bytes_ = 0;  // and their bytes
   bool header_begun_ = false;
   bool receiving_header_ = false;
   int body_pieces_ = 0;

@@ -34,7 +34,8 @@ HttpFirstLine ParseFirstLine(std::string_view line) {
   if (prefix != "HTTP/1.0" && prefix != "HTTP/1.1") return first;
 
   // A code that is not a number would leave the exchange without a status to decide on.
-  if (line.size() < 12 || !IsDigit(line[9]) || !IsDigit(line[10]) || !IsDigit(line[11])) {
+  if (line.size() < 12 || line[8] != ' ' || !IsDigit(line[9]) || !IsDigit(line[10]) ||
+      !IsDigit(line[11]) || (line.size() > 12 && line[12] != ' ')) {
     first.kind = HttpFirstLineKind::kBadStatus;
     return first;
   }
@@ -91,3 +92,17 @@ bool ResponseHasBody(int status, std::int64_t content_length, bool head_request)
   }
   return true;
 }
+
+bool HasControlCharacter(std::string_view line) {
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+bool IsFollowedRelocation(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool IsChunkedCoding(std::string_view transfer_encoding) { return transfer_encoding == "chunked"; }

@@ -22,8 +22,10 @@ struct HttpFirstLine {
 };
 
 // "HTTP/1.0 200 OK" gives kStatus, "1.0", 200, "OK". The version must be exactly "HTTP/1.0" or
-// "HTTP/1.1" and the code the three characters after the blank that follows it. The "<HTML>"
-// test ignores letter case.
+// "HTTP/1.1" and the code the three digits after the blank that follows it, ending the line or
+// followed by a blank (anything else there is kBadStatus). The "<HTML>" test ignores letter
+// case. The client takes only kStatus: an answer of any other kind cannot be trusted to say
+// where it ends.
 HttpFirstLine ParseFirstLine(std::string_view line);
 
 // A header line "Name: value". The name is the text before the first ":" in lower case; the
@@ -48,6 +50,21 @@ HttpConnectionDirective ParseConnectionValue(std::string_view value);
 // without a length for a status below 200 or one of 204, 301, 302 and 304.
 bool ResponseHasBody(int status, std::int64_t content_length, bool head_request);
 
+// Limits of an answer's header (interim answers included): past them the answer is refused.
+constexpr int kMaxHeaderLines = 100;
+constexpr std::size_t kMaxHeaderBytes = 65536;
+
+// True when a received header line holds a control character (below 0x20 but tab, or 0x7F):
+// a bare CR or a NUL in a value would otherwise travel on into a request line or a header
+// of ours (a Location, a Content-Range). Bytes from 0x80 on are text.
+bool HasControlCharacter(std::string_view line);
+
+// The statuses whose Location is followed: 301, 302, 303, 307 and 308.
+bool IsFollowedRelocation(int status);
+
+// Whether a Transfer-Encoding value asks for chunk decoding: exactly "chunked". The body of
+// such an answer ends with its last chunk, whatever a Content-Length says.
+bool IsChunkedCoding(std::string_view transfer_encoding);
 
 // True when `text` starts with `prefix`, letter case ignored for A-Z.
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);

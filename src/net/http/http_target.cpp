@@ -1,6 +1,6 @@
 #include "net/http/http_target.h"
-#include "base/ascii_case.h"
 
+#include "base/ascii_case.h"
 #include "net/http/http_header.h"
 #include "net/http/url.h"
 
@@ -39,7 +39,8 @@ std::string RequestUri(const HttpTarget& target, bool via_proxy) {
 
 std::string ServerPort(const HttpTarget& target, bool via_proxy) {
   if (!target.port.empty()) return target.port;
-  return via_proxy && target.protocol == "https" ? "443" : "80";
+  (void)via_proxy;
+  return target.protocol == "https" ? "443" : "80";
 }
 
 std::string AbsoluteUrl(const HttpTarget& target) {
@@ -72,6 +73,8 @@ std::string DocNameForContentType(std::string_view doc_name, std::string_view co
 HttpTarget RelocationTarget(const HttpTarget& current, std::string_view location) {
   location = DropFragment(location);
   HttpTarget next = current;
+  next.user.clear();  // credentials come only with the value itself
+  next.password.clear();
   if (location.substr(0, 2) == "//" || StartsWithIgnoreCase(location, "http://") ||
       StartsWithIgnoreCase(location, "https://")) {
     HttpTarget parsed = ParseHttpTarget(location, "/");

@@ -22,8 +22,8 @@ HttpTarget ParseHttpTarget(std::string_view url, std::string_view previous_path)
 // (scheme "http" when the URL named none, the port only when the URL gave one).
 std::string RequestUri(const HttpTarget& target, bool via_proxy);
 
-// The port the server listens on: the URL's, else "443" for https through a proxy, else "80"
-// (a direct https URL is fetched as plain HTTP).
+// The port the server listens on: the URL's, else "443" for https, else "80" (directly or
+// through a proxy alike).
 std::string ServerPort(const HttpTarget& target, bool via_proxy);
 
 // The absolute URL of a target: scheme ("http" when none) + "://" + host, ":" + port when the
@@ -41,8 +41,9 @@ std::string DocNameForContentType(std::string_view doc_name, std::string_view co
 // The target of a "Location" value relative to the current one. A "#" fragment is dropped.
 // - "/path": same server, new path.
 // - "//host[:port]/path": same scheme, new server (port as given, path "/" when empty).
-// - "http://..." or "https://..." (any case): a new target; its credentials are taken only
-//   when both user and password are present, otherwise the current ones stay.
+// - "http://..." or "https://..." (any case): a new target.
+// The result's user and password are those of the value when it holds both, otherwise empty:
+// the current target's credentials never travel with a relocation.
 // - anything else is relative: the current path up to its last "/" or ":" before any "?",
 //   followed by the value.
 HttpTarget RelocationTarget(const HttpTarget& current, std::string_view location);

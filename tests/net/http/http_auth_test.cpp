@@ -71,6 +71,43 @@ TEST(HttpAuthentication, BasicOnceThenSecond401EndsTheRequest) {
   EXPECT_EQ(auth.AuthBasicState, 0);
 }
 
+// A relocation to another origin forgets the server's exchange under way: nothing is sent
+// there; the proxy's stays.
+TEST(HttpAuthentication, ForgetServerLeavesTheProxy) {
+  HttpAuthentication auth;
+  std::vector<std::string> challenges = {"Basic realm=\"p\""};
+  bool keep_alive = false;
+  ASSERT_EQ(auth.Decide(407, challenges, kNone, kProxy, true, true, keep_alive),
+            HttpAuthDecision::kRetry);
+  challenges = {"Basic realm=\"s\""};
+  ASSERT_EQ(auth.Decide(401, challenges, kServer, kProxy, true, true, keep_alive),
+            HttpAuthDecision::kRetry);
+  auth.ForgetServer();
+  EXPECT_EQ(auth.AuthBasicState, 0);
+  EXPECT_EQ(auth.ProxyAuthBasicState, 2);  // accepted by the proxy, still
+}
+
+// A proxy's tunnel opened: the credentials it took were accepted, and the requests in the
+// tunnel carry no Proxy-Authorization.
+TEST(HttpAuthentication, ProxyAcceptedEndsTheProxyLines) {
+  for (bool ntlm : {false, true}) {
+    HttpAuthentication auth;
+    bool keep_alive = false;
+    std::vector<std::string> challenges = {ntlm ? "NTLM" : "Basic realm=\"p\""};
+    ASSERT_EQ(auth.Decide(407, challenges, kNone, kProxy, ntlm, true, keep_alive),
+              HttpAuthDecision::kRetry);
+    if (ntlm) {
+      challenges = {ChallengeValue("12345678")};
+      ASSERT_EQ(auth.Decide(407, challenges, kNone, kProxy, true, true, keep_alive),
+                HttpAuthDecision::kRetry);
+    }
+    EXPECT_EQ(auth.AuthorizationLine(kNone, kProxy, "WS").rfind("Proxy-Authorization: ", 0), 0u);
+    auth.ProxyAccepted();
+    EXPECT_EQ(auth.AuthorizationLine(kNone, kProxy, "WS"), "") << ntlm;
+    EXPECT_EQ(ntlm ? auth.ProxyAuthNTLMState : auth.ProxyAuthBasicState, ntlm ? 4 : 2);
+  }
+}
+
 TEST(HttpAuthentication, BasicAcceptedBecomesAuthenticatedAndIsForgottenOnNewConnection) {
   HttpAuthentication auth;
   RunSteps(auth,

@@ -54,12 +54,21 @@ std::vector<ChunkCase> Cases() {
        State::kDone, 4 + 26 + 2 + 4 + 16 + 2 + 5},
       {"lower-case digits, bare LF", "1a\n" + a26 + "\n0\n\n", a26, State::kDone, 3 + 26 + 1 + 3},
       {"extension skipped", "5;name=val\r\nhello\r\n0;x\r\n\r\n", "hello", State::kDone, 26},
-      {"trailer of one line", "3\r\nabc\r\n0\r\nX-T: 1\r\n", "abc", State::kDone, 19},
+      {"blank before the extension", "5 ;e\r\nhello\r\n0\r\n\r\n", "hello", State::kDone, 18},
+      {"trailer of one line", "3\r\nabc\r\n0\r\nX-T: 1\r\n\r\n", "abc", State::kDone, 21},
+      {"trailer of two lines", "3\r\nabc\r\n0\r\nA: 1\r\nB: 2\n\nrest", "abc", State::kDone, 23},
+      {"trailer without its empty line", "3\r\nabc\r\n0\r\nX-T: 1\r\n", "abc", State::kTrailer, 19},
       {"bytes after the end stay unconsumed", "0\r\n\r\nHTTP/1.1 200", "", State::kDone, 5},
-      {"no digits reads as the last chunk", "\r\n\r\nmore", "", State::kDone, 4},
       {"data holding CR LF", "4\r\n\r\n\r\n\r\n0\r\n\r\n", "\r\n\r\n", State::kDone, 14},
       {"leading zeros", "0003\r\nxyz\r\n0\r\n\r\n", "xyz", State::kDone, 16},
       {"unfinished", "10\r\nonly-part", "only-part", State::kData, 13},
+      // Broken framing is an error, never the end of the body.
+      {"empty size line", "\r\n\r\nmore", "", State::kError, 0},
+      {"not hexadecimal", "zz\r\nab\r\n0\r\n\r\n", "", State::kError, 0},
+      {"negative size", "-1\r\n", "", State::kError, 0},
+      {"digit then garbage", "1g\r\nx\r\n", "", State::kError, 1},
+      {"second size line empty", "1\r\nx\r\n\r\n", "x", State::kError, 6},
+      {"data longer than its size", "3\r\nabcd\r\n0\r\n\r\n", "abc", State::kError, 6},
       {"size too large", "FFFFFFFFFFFFFFFFFF\r\n", "", State::kError, 12},
   };
 }
@@ -97,6 +106,26 @@ TEST(HttpChunkDecoder, PrefixNeverEnds) {
     const Decoded d = DecodePieces({body.substr(0, cut)});
     EXPECT_NE(d.state, State::kDone) << "cut at " << cut;
     EXPECT_LE(d.data.size(), cut);
+  }
+}
+
+// Extensions and trailers are skipped, not kept, but a server that sends them for ever must
+// not hold the client for ever.
+TEST(HttpChunkDecoder, EndlessExtensionOrTrailerIsRefused) {
+  using D = HttpChunkDecoder;
+  const ChunkCase cases[] = {
+      {"extension at its limit", "1;" + std::string(D::kMaxExtension - 1, 'e') + "\nx\n0\n\n", "x",
+       State::kDone, 2 + D::kMaxExtension - 1 + 1 + 2 + 3},
+      {"endless extension", "1;" + std::string(D::kMaxExtension + 8, 'e'), "", State::kError,
+       2 + D::kMaxExtension},
+      {"endless trailer", "0\r\n" + std::string(D::kMaxTrailer + 8, 't'), "", State::kError,
+       4 + D::kMaxTrailer},
+  };
+  for (const ChunkCase& c : cases) {
+    const Decoded d = DecodePieces({c.input});
+    EXPECT_EQ(d.data, c.data) << c.name;
+    EXPECT_EQ(d.state, c.state) << c.name;
+    EXPECT_EQ(d.consumed, c.consumed) << c.name;
   }
 }
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "../socket/socket_test_support_win.h"
 #include "app/application_win.h"
 #include "base/stream.h"
-#include "../socket/socket_test_support_win.h"
 
 namespace {
 
@@ -307,11 +307,8 @@ TEST(THttpCli, OddAnswers) {
       {"/head500", rqHead, 200, "", 500},
       {"/204", rqGet, 204, "", -1},
       {"/304", rqGet, 304, "", -1},
-      {"/short", rqGet, 200, std::string(40, 's'), 100},
-      {"/html", rqGet, 0, "<HTML><BODY>no header</BODY></HTML>\r\nline two\r\n", -1},
       {"/long-header", rqGet, 200, "five!", 5},
       {"/range", rqGet, 206, "0123456789", 10},
-      {"/bad-status", rqGet, 404, "", -1},
   };
   for (const Case& k : cases) {
     Client c;
@@ -333,14 +330,6 @@ TEST(THttpCli, OddAnswerDetails) {
     ASSERT_TRUE(c.Run(rqGet));
     ASSERT_FALSE(c.http.ResponseHeader().empty());
     EXPECT_EQ(c.http.ResponseHeader().front(), "HTTP/1.1 200 OK");  // the 100 is gone
-  }
-  {
-    Client c;
-    c.http.URL = kRaw + "/html";
-    ASSERT_TRUE(c.Run(rqGet));
-    EXPECT_EQ(c.http.ContentType(), "text/html");
-    EXPECT_TRUE(c.http.ResponseHeader().empty());
-    EXPECT_EQ(c.http.DocName(), "html");
   }
   {
     Client c;
@@ -371,13 +360,6 @@ TEST(THttpCli, OddAnswerDetails) {
     c.http.URL = kRaw + "/cookie";
     ASSERT_TRUE(c.Run(rqGet));
     EXPECT_EQ(cookie, "session=abc; path=/");
-  }
-  {
-    Client c;
-    c.http.URL = kRaw + "/bad-status";
-    ASSERT_TRUE(c.Run(rqGet));
-    EXPECT_EQ(c.http.ResponseReason(), "Invalid status line: HTTP/1.1 2x0 Odd");
-    EXPECT_EQ(c.http.State(), hsReady);
   }
   {  // an HTML answer for a program name gets the extension htm
     Client c;
@@ -541,7 +523,7 @@ TEST(THttpCli, IdleTimeout) {
     c.http.SetIdleTimeout(400);
     c.http.URL = kRaw + row.path;
     ASSERT_TRUE(c.Run(rqGet, 15000));
-    EXPECT_EQ(c.last_error, kHttpErrIdleTimeout);
+    EXPECT_EQ(c.last_error, httpErrIdleTimeout);
     EXPECT_EQ(c.http.ResponseStatus(), 404);
     EXPECT_EQ(c.http.ResponseReason(), kHttpIdleTimeoutReason);
     EXPECT_EQ(c.http.ReceivedBytes(), row.received);
@@ -604,7 +586,7 @@ TEST(THttpCli, ConnectTimeout) {
   c.http.SetConnectTimeout(500);
   c.http.URL = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
   ASSERT_TRUE(c.Run(rqGet, 15000));
-  EXPECT_EQ(c.last_error, kHttpErrConnectTimeout);
+  EXPECT_EQ(c.last_error, httpErrConnectTimeout);
   EXPECT_EQ(c.http.ResponseReason(), kHttpConnectTimeoutReason);
   EXPECT_EQ(c.http.State(), hsReady);
   try {
@@ -814,9 +796,9 @@ TEST(THttpCli, PutToNginx) {
 
 namespace {
 
-// https through an HTTP proxy: the client asks for a tunnel and hands the proxy's answer lines
-// to OnDataPush; without TLS it goes no further by itself. (tinyproxy refuses the tunnel without
-// credentials and closes, which ends the request.)
+// https through an HTTP proxy: the client asks for a tunnel, and hands the proxy's answer lines
+// to OnDataPush as well. tinyproxy refuses the tunnel without credentials: its 407 is the
+// request's answer, and nothing goes on in the clear. (Tunnels that open: http_cli_tls_win_test.)
 TEST(THttpCli, ConnectThroughProxyForHttps) {
   Client c;
   c.http.Proxy = kTinyproxy;
@@ -824,17 +806,20 @@ TEST(THttpCli, ConnectThroughProxyForHttps) {
   std::vector<std::string> sent, pushed;
   c.http.OnCommand = [&](TObject*, std::string& s) { sent.push_back(s); };
   c.http.OnDataPush = [&](TObject*, std::uint16_t) { pushed.push_back(c.http.DataPushLine()); };
-  c.http.StartRequest(rqGet);
   std::vector<THttpState> states;
   c.http.OnStateChange = [&](TObject*) { states.push_back(c.http.State()); };
-  ASSERT_TRUE(PumpUntil([&] { return c.done == 1; }));
-  const std::vector<std::string> expected = {"CONNECT 127.0.0.1:21400 HTTP/1.0", ""};
+  ASSERT_TRUE(c.Run(rqGet));
+  const std::vector<std::string> expected = {"CONNECT 127.0.0.1:21400 HTTP/1.0",
+                                             "Host: 127.0.0.1:21400",
+                                             "User-Agent: Mozilla/4.0 (compatible; HttpCli)", ""};
   EXPECT_EQ(sent, expected);
   ASSERT_FALSE(pushed.empty());
   EXPECT_EQ(pushed.front().substr(0, 13), "HTTP/1.0 407 ");
   EXPECT_NE(std::find(states.begin(), states.end(), hsWaitingProxyConnect), states.end());
   EXPECT_EQ(c.http.State(), hsReady);
-  EXPECT_TRUE(c.doc.Bytes().empty());
+  EXPECT_EQ(c.http.ResponseStatus(), 407);
+  EXPECT_EQ(c.http.TransferEncoding(), "");
+  EXPECT_EQ(c.doc.Bytes().find("small"), std::string::npos);  // tinyproxy's page, not nginx's
 }
 
 }  // namespace
@@ -939,6 +924,178 @@ TEST(THttpCli, SynchronousRequestsInAWorkerThread) {
   // the thread's processor time for this second of waiting, this one 0.04 s.
   EXPECT_LT(work.cpu_seconds, work.wall_seconds / 4)
       << work.cpu_seconds << " s CPU over " << work.wall_seconds << " s";
+}
+
+}  // namespace
+
+namespace {
+
+// Answers that are broken or cut short end as failures with a text and a code of their own,
+// and the synchronous calls raise; none of them passes for a document.
+TEST(THttpCli, BrokenAnswersAreFailures) {
+  struct Case {
+    const char* path;
+    const char* reason;  // in ResponseReason
+    int error;           // OnRequestDone's code; 0 for httpErrIncomplete or a socket error
+  };
+  const Case cases[] = {
+      {"/chunk-bad-zz", "Malformed chunked body after 5 bytes", httpErrBadAnswer},
+      {"/chunk-bad-neg", "Malformed chunked body after 5 bytes", httpErrBadAnswer},
+      {"/chunk-bad-empty", "Malformed chunked body after 5 bytes", httpErrBadAnswer},
+      {"/chunk-bad-huge", "Malformed chunked body after 5 bytes", httpErrBadAnswer},
+      {"/chunk-cut", "Connection closed before the last chunk of the document (5 bytes)",
+       httpErrIncomplete},
+      {"/short", "Connection closed after 40 of 100 bytes of the document", httpErrIncomplete},
+      // Wine reports the reset as a plain close; Windows as WSAECONNRESET.
+      {"/reset-mid-body", " after 5000 of 100000 bytes of the document", 0},
+      {"/http2", "Invalid status line: HTTP/2 200", httpErrBadAnswer},
+      {"/icy", "Invalid status line: ICY 200 OK", httpErrBadAnswer},
+      {"/http09", "Invalid status line: just a body", httpErrBadAnswer},
+      {"/html", "Invalid status line: <HTML><BODY>", httpErrBadAnswer},
+      {"/bad-status", "Invalid status line: HTTP/1.1 2x0 Odd", httpErrBadAnswer},
+      {"/endless-header", "Answer header too long", httpErrBadAnswer},
+      {"/wide-header", "Answer header too long", httpErrBadAnswer},
+      {"/ctl-header", "Control character in the answer header", httpErrBadAnswer},
+      {"/cr-location", "Control character in the answer header", httpErrBadAnswer},
+  };
+  for (const Case& k : cases) {
+    for (const char* ver : {"1.0", "1.1"}) {
+      Client c;
+      c.http.SetRequestVer(ver);
+      c.http.URL = kRaw + k.path;
+      int changes = 0;
+      c.http.OnLocationChange = [&](TObject*) { ++changes; };
+      ASSERT_TRUE(c.Run(rqGet)) << k.path;
+      PumpFor(50);
+      EXPECT_EQ(c.done, 1) << k.path;
+      EXPECT_EQ(c.http.ResponseStatus(), 404) << k.path << " " << ver;
+      EXPECT_NE(c.http.ResponseReason().find(k.reason), std::string::npos)
+          << k.path << " " << ver << ": " << c.http.ResponseReason();
+      if (k.error) {
+        EXPECT_EQ(c.last_error, k.error) << k.path << " " << ver;
+      } else {
+        EXPECT_TRUE(c.last_error == httpErrIncomplete || c.last_error >= 10000) << c.last_error;
+      }
+      EXPECT_EQ(changes, 0) << k.path;
+      EXPECT_EQ(c.http.State(), hsReady);
+      try {
+        c.http.Get();
+        ADD_FAILURE() << k.path << " " << ver;
+      } catch (const EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode(), 404) << k.path;
+        EXPECT_NE(std::string(e.what()).find(k.reason), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+// With both Transfer-Encoding: chunked and Content-Length, the chunks end the body; the
+// connection then carries the next answer untouched.
+TEST(THttpCli, ChunkedBodyIgnoresContentLengthOnAKeptConnection) {
+  Client c;
+  c.http.SetRequestVer("1.1");
+  int lookups = 0;
+  c.http.OnStateChange = [&](TObject*) { lookups += c.http.State() == hsDnsLookup; };
+  c.http.URL = kRaw + "/chunked-with-length";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.doc.Bytes(), std::string(0x1A, 'a') + std::string(0x10, 'b'));
+  EXPECT_EQ(c.http.ReceivedBytes(), 42);
+  c.doc.SetSize(0);
+  c.http.URL = kRaw + "/after-chunks";
+  ASSERT_TRUE(c.Run(rqGet));
+  EXPECT_EQ(c.http.ResponseStatus(), 200);
+  EXPECT_EQ(c.doc.Bytes(), "after");
+  EXPECT_EQ(lookups, 1);  // the same connection
+}
+
+// Only 301, 302, 303, 307 and 308 are followed.
+TEST(THttpCli, LocationOfOtherStatusesIsNotFollowed) {
+  struct Case {
+    const char* path;
+    int status;
+  };
+  for (const Case& k : {Case{"/304-location", 304}, Case{"/300-location", 300}}) {
+    Client c;
+    int changes = 0;
+    c.http.OnLocationChange = [&](TObject*) { ++changes; };
+    c.http.URL = kRaw + k.path;
+    c.http.Get();
+    EXPECT_EQ(c.http.ResponseStatus(), k.status) << k.path;
+    EXPECT_EQ(changes, 0) << k.path;
+    EXPECT_EQ(c.http.Location(), kRaw + k.path) << k.path;
+  }
+}
+
+// Credentials belong to the origin they were given for.
+TEST(THttpCli, CredentialsStayWithTheirOrigin) {
+  {  // after Basic, a relocation to another host name starts without Authorization
+    Client c;
+    c.http.Username = "alice";
+    c.http.Password = "s3cret";
+    c.http.URL = kRaw + "/auth-move";
+    c.http.Get();
+    EXPECT_EQ(c.http.ResponseStatus(), 200);
+    EXPECT_EQ(c.http.Location(), "http://localhost:21402/echo");
+    EXPECT_EQ(c.doc.Bytes().rfind("GET /echo HTTP/1.0\r\n", 0), 0u) << c.doc.Bytes();
+    EXPECT_EQ(c.doc.Bytes().find("Authorization"), std::string::npos) << c.doc.Bytes();
+  }
+  {  // and a challenge there is not answered with them
+    Client c;
+    c.http.Username = "alice";
+    c.http.Password = "s3cret";
+    c.http.OnBeforeHeaderSend = [](TObject*, const std::string&, std::vector<std::string>& h) {
+      h.push_back("X-Move-To: http://localhost:21402/basic");
+    };
+    std::vector<std::string> sent;
+    c.http.OnCommand = [&](TObject*, std::string& line) { sent.push_back(line); };
+    c.http.URL = kRaw + "/auth-move";
+    c.http.Get();
+    EXPECT_EQ(c.http.ResponseStatus(), 401);
+    int authorizations = 0;
+    for (const std::string& line : sent) authorizations += line.rfind("Authorization:", 0) == 0;
+    EXPECT_EQ(authorizations, 1);  // to 127.0.0.1 only
+  }
+  {  // a server that asks for proxy credentials when no proxy is set gets none
+    Client c;
+    c.http.ProxyUsername = "proxy";
+    c.http.ProxyPassword = "pw";
+    int requests = 0;
+    c.http.OnRequestHeaderBegin = [&](TObject*) { ++requests; };
+    c.http.URL = kRaw + "/proxy-challenge";
+    c.http.Get();  // a 407 is an answer, not an exception
+    EXPECT_EQ(c.http.ResponseStatus(), 407);
+    EXPECT_EQ(requests, 1);
+  }
+  {  // credentials in a URL hold for that request only
+    Client c;
+    c.http.URL = "http://alice:s3cret@127.0.0.1:21402/basic";
+    c.http.Get();
+    EXPECT_EQ(c.http.ResponseStatus(), 200);
+    EXPECT_EQ(c.http.Username, "");
+    EXPECT_EQ(c.http.Password, "");
+    c.http.URL = kRaw + "/basic";
+    c.http.Get();
+    EXPECT_EQ(c.http.ResponseStatus(), 401);
+  }
+}
+
+// A received Content-Range is shown in ContentRangeBegin and ContentRangeEnd, never sent back
+// as the next request's Range; a range the caller sets is.
+TEST(THttpCli, ReceivedContentRangeIsNotSentBack) {
+  Client c;
+  c.http.URL = kRaw + "/range";
+  c.http.Get();
+  EXPECT_EQ(c.http.ContentRangeBegin, "10");
+  EXPECT_EQ(c.http.ContentRangeEnd, "19");
+  c.doc.SetSize(0);
+  c.http.URL = kRaw + "/echo";
+  c.http.Get();
+  EXPECT_EQ(c.doc.Bytes().find("Range:"), std::string::npos) << c.doc.Bytes();
+  c.doc.SetSize(0);
+  c.http.ContentRangeBegin = "5";
+  c.http.Get();
+  EXPECT_NE(c.doc.Bytes().find("\r\nRange: bytes=5-\r\n"), std::string::npos) << c.doc.Bytes();
 }
 
 }  // namespace

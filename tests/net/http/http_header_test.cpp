@@ -26,6 +26,11 @@ TEST(ParseFirstLine, Kinds) {
       {"HTTP/1.1 20", K::kBadStatus, "", 0, ""},
       {"HTTP/1.1 OK", K::kBadStatus, "", 0, ""},
       {"HTTP/1.0", K::kBadStatus, "", 0, ""},
+      {"HTTP/1.1 2000 OK", K::kBadStatus, "", 0, ""},
+      {"HTTP/1.1200 OK", K::kBadStatus, "", 0, ""},
+      {"HTTP/1.1 200\tOK", K::kBadStatus, "", 0, ""},
+      {"HTTP/2 200", K::kOther, "", 0, ""},
+      {"HTTP/1.2 200 OK", K::kOther, "", 0, ""},
       {"HTTP/2.0 200 OK", K::kOther, "", 0, ""},
       {"http/1.1 200 OK", K::kOther, "", 0, ""},
       {"ICY 200 OK", K::kOther, "", 0, ""},
@@ -134,6 +139,29 @@ TEST(ResponseHasBody, StatusLengthAndMethod) {
   for (const Case& c : cases) {
     EXPECT_EQ(ResponseHasBody(c.status, c.length, c.head), c.body)
         << c.status << " " << c.length << " " << c.head;
+  }
+}
+
+TEST(HasControlCharacter, OnlyPrintableAndTabPass) {
+  const std::pair<std::string, bool> cases[] = {
+      {"Location: /a b", false},
+      {"X: tab\there", false},
+      {"X: \x95\x5C\x82\xA0", false},  // Shift-JIS text
+      {"Location: /a\rGET /evil HTTP/1.0", true},
+      {"Content-Range: bytes 1-2/3\r", true},
+      {std::string("X: a\0b", 6), true},
+      {"X: \x1b[31m", true},
+      {"X: \x7f", true},
+      {"X: \n", true},
+  };
+  for (const auto& [line, bad] : cases) EXPECT_EQ(HasControlCharacter(line), bad) << line;
+}
+
+TEST(IsFollowedRelocation, OnlyTheRedirections) {
+  for (int status = 100; status < 600; ++status) {
+    const bool followed =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    EXPECT_EQ(IsFollowedRelocation(status), followed) << status;
   }
 }
 

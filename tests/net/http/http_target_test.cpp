@@ -24,7 +24,7 @@ TEST(ParseHttpTarget, PartsAndDefaults) {
        "http://h/a/b.cgi?x=1", "80", "80"},
       {"http://h", "/", "http", "h", "", "/", "/", "http://h/", "80", "80"},
       {"h:8080/x", "/", "", "h", "8080", "/x", "/x", "http://h:8080/x", "8080", "8080"},
-      {"https://h/s", "/", "https", "h", "", "/s", "/s", "https://h/s", "80", "443"},
+      {"https://h/s", "/", "https", "h", "", "/s", "/s", "https://h/s", "443", "443"},
       {"./c.htm", "/a/b.htm", "", "", "", "/a/c.htm", "/a/c.htm", "http:///a/c.htm", "80", "80"},
   };
   for (const Case& c : cases) {
@@ -93,18 +93,18 @@ TEST(RelocationTarget, Forms) {
     const char* user;
   };
   const Case cases[] = {
-      {"/new", "http", "old", "8080", "/new", "u"},
-      {"/new#frag", "http", "old", "8080", "/new", "u"},
-      {"other.htm", "http", "old", "8080", "/dir/other.htm", "u"},
-      {"?q=2", "http", "old", "8080", "/dir/?q=2", "u"},
-      {"http://new/x", "http", "new", "", "/x", "u"},
-      {"HTTP://New:81", "http", "New", "81", "/", "u"},
-      {"https://new/x", "https", "new", "", "/x", "u"},
+      {"/new", "http", "old", "8080", "/new", ""},
+      {"/new#frag", "http", "old", "8080", "/new", ""},
+      {"other.htm", "http", "old", "8080", "/dir/other.htm", ""},
+      {"?q=2", "http", "old", "8080", "/dir/?q=2", ""},
+      {"http://new/x", "http", "new", "", "/x", ""},
+      {"HTTP://New:81", "http", "New", "81", "/", ""},
+      {"https://new/x", "https", "new", "", "/x", ""},
       {"http://v:w@new/x", "http", "new", "", "/x", "v"},
-      {"http://v@new/x", "http", "new", "", "/x", "u"},  // user without password: kept
-      {"//cdn.example.com/lib/x.js", "http", "cdn.example.com", "", "/lib/x.js", "u"},
-      {"//cdn:9000", "http", "cdn", "9000", "/", "u"},
-      {"ftp://f/x", "http", "old", "8080", "/dir/ftp://f/x", "u"},  // not ours: relative
+      {"http://v@new/x", "http", "new", "", "/x", ""},  // user without password: none
+      {"//cdn.example.com/lib/x.js", "http", "cdn.example.com", "", "/lib/x.js", ""},
+      {"//cdn:9000", "http", "cdn", "9000", "/", ""},
+      {"ftp://f/x", "http", "old", "8080", "/dir/ftp://f/x", ""},  // not ours: relative
   };
   for (const Case& c : cases) {
     const HttpTarget t = RelocationTarget(current, c.location);

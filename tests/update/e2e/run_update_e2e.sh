@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the online update's end-to-end test inside a network and mount namespace of its own:
 # loopback only, the update host's name mapped to 127.0.0.1 by a hosts file bind-mounted over
-# /etc/hosts, nginx on 127.0.0.1 port 80, a small tmpfs for the full-disk case, and a Wine
+# /etc/hosts, nginx on 127.0.0.1 ports 80 and 443 (TLS, with a certificate made here by a CA
+# of the test's own, trusted through a bundle bind-mounted over the system's), a small tmpfs for the full-disk case, and a Wine
 # prefix (so a wineserver) of its own, since Wine's sockets are made by the wineserver: one
 # outside the namespace would connect to the machine's loopback. The machine is left as it
 # was; everything started here is stopped here.
@@ -36,6 +37,23 @@ mount --bind "$work/hosts" /etc/hosts || exit 1
 # aims at another address.
 printf 'nameserver 127.0.0.1\n' >"$work/resolv.conf"
 mount --bind "$work/resolv.conf" /etc/resolv.conf || exit 1
+# A CA and a certificate for the update host, made afresh; the system's roots and the CA are
+# the bundle Wine reads (its wineserver, and so its root store, is this namespace's own).
+certs=$work/certs
+mkdir -p "$certs"
+make_certs() {
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$certs/ca.key" -out "$certs/ca.crt" \
+    -days 30 -subj "/CN=Quorvel Update Test CA" -addext basicConstraints=critical,CA:TRUE \
+    -addext keyUsage=critical,keyCertSign,cRLSign &&
+  openssl req -newkey rsa:2048 -nodes -keyout "$certs/host.key" -out "$certs/host.csr" \
+    -subj "/CN=$host_name" &&
+  printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$host_name" >"$certs/ext" &&
+  openssl x509 -req -in "$certs/host.csr" -CA "$certs/ca.crt" -CAkey "$certs/ca.key" \
+    -CAcreateserial -days 30 -extfile "$certs/ext" -out "$certs/host.crt"
+}
+make_certs >/dev/null 2>&1 || exit 1
+cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.crt" >"$certs/bundle.crt"
+mount --bind "$certs/bundle.crt" /etc/ssl/certs/ca-certificates.crt || exit 1
 # Room for the program and its download; the test fills the rest.
 mount -t tmpfs -o size=16m tmpfs "$work/full" || exit 1
 
@@ -86,6 +104,9 @@ http {
   scgi_temp_path $work/nginx/scgi;
   server {
     listen 127.0.0.1:80;
+    listen 127.0.0.1:443 ssl;
+    ssl_certificate $certs/host.crt;
+    ssl_certificate_key $certs/host.key;
     server_name $host_name;
     root $work/www;
     location / {

@@ -1,12 +1,13 @@
 // The online update through the real program, a real HTTP server and Wine's own Windows Script
 // Host. run_update_e2e.sh runs this program inside a network namespace where the update host
-// resolves to 127.0.0.1, nginx serves www/ on port 80 and a raw server on port 8081 stalls its
-// answers (the UpdateWithoutServer tests run before the servers start, the UpdateWithoutName
-// tests before the name is mapped); it signs the descriptions of every case (infos/) with the
-// test key the build trusts, or another. Each case starts a fresh copy of Quorvel.exe beside
-// user files named like the update's old working files, opens the update window from the Help
-// menu's command, presses "アップデート", plays the user and reads what the window shows: label,
-// log and progress bar, what reached the server's log and the disk.
+// resolves to 127.0.0.1, nginx serves www/ on ports 80 and 443 (TLS, the default info URL being
+// https) and a raw server on port 8081 stalls its answers (the UpdateWithoutServer tests run
+// before the servers start, the UpdateWithoutName tests before the name is mapped); it signs
+// the descriptions of every case (infos/) with the test key the build trusts, or another. Each
+// case starts a fresh copy of Quorvel.exe beside user files named like the update's old working
+// files, opens the update window from the Help menu's command, presses "アップデート", plays the
+// user and reads what the window shows: label, log and progress bar, what reached the server's
+// log and the disk.
 #include <gtest/gtest.h>
 #include <windows.h>
 // needs the types of windows.h
@@ -784,7 +785,8 @@ TEST_F(UpdateSwap, AnOldProgramStillRunning) {
   EXPECT_EQ(still_running.WaitForExit(15000), 0);
 }
 
-// Before the server is up: nothing listens on the update host's port 80.
+// Before the server is up: nothing listens on the update host's port 443 (the default info
+// URL is https).
 class UpdateWithoutServer : public UpdateE2E {};
 
 TEST_F(UpdateWithoutServer, ARefusedConnection) {

@@ -95,6 +95,120 @@ http {{
     return ["nginx", "-p", d, "-c", os.path.join(d, "nginx.conf"), "-g", "daemon off;"]
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def certificates(c):
+    """A test CA and the servers' certificates, made afresh: trusted (for localhost and
+    127.0.0.1), expired, for another name, and one that signs itself."""
+    os.makedirs(os.path.join(c, "newcerts"), exist_ok=True)
+    write(os.path.join(c, "index.txt"), "")
+    write(os.path.join(c, "serial"), "1000\n")
+    write(os.path.join(c, "ca.cnf"), f"""
+[ ca ]
+default_ca = test_ca
+[ test_ca ]
+database = {c}/index.txt
+new_certs_dir = {c}/newcerts
+serial = {c}/serial
+default_md = sha256
+policy = any
+copy_extensions = copy
+unique_subject = no
+[ any ]
+commonName = supplied
+""")
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt",
+            "-days", "30", "-subj", "/CN=Quorvel Test CA", "-addext",
+            "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+            cwd=c)
+    leaves = {"good": ("localhost", "DNS:localhost,IP:127.0.0.1", None),
+              "expired": ("localhost", "DNS:localhost,IP:127.0.0.1",
+                          ("20200101000000Z", "20200301000000Z")),
+              "wrong": ("wrong.example", "DNS:wrong.example", None)}
+    for name, (cn, san, dates) in leaves.items():
+        openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{name}.key", "-out",
+                f"{name}.csr", "-subj", f"/CN={cn}", "-addext", f"subjectAltName={san}", "-addext",
+                "extendedKeyUsage=serverAuth", cwd=c)
+        start, end = dates or ("20250101000000Z", "20991231000000Z")
+        openssl("ca", "-batch", "-config", "ca.cnf", "-cert", "ca.crt", "-keyfile", "ca.key",
+                "-in", f"{name}.csr", "-out", f"{name}.crt", "-startdate", start, "-enddate", end,
+                "-notext", cwd=c)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out",
+            "self.crt", "-days", "30", "-subj", "/CN=localhost", "-addext",
+            "subjectAltName=DNS:localhost,IP:127.0.0.1", cwd=c)
+    # The system's roots and ours, for a test that trusts our CA (bind-mounted over the
+    # system's bundle in a mount namespace of its own).
+    system = "/etc/ssl/certs/ca-certificates.crt"
+    bundle = open(system).read() if os.path.exists(system) else ""
+    write(os.path.join(c, "bundle.crt"), bundle + open(os.path.join(c, "ca.crt")).read())
+
+
+def nginx_tls(d):
+    """nginx over TLS, one port per certificate, the ports chosen now and written to
+    DIR/ports as "name port" lines."""
+    www = os.path.join(d, "www")
+    documents(www)
+    c = os.path.join(d, "certs")
+    certificates(c)
+    for sub in ("logs", "tmp"):
+        os.makedirs(os.path.join(d, sub), exist_ok=True)
+    os.system(f"chmod -R a+rwX {d}")
+    ports = {name: free_port()
+             for name in ("trusted", "expired", "wrong", "self", "tls10", "plain")}
+    write(os.path.join(d, "ports"), "".join(f"{n} {p}\n" for n, p in ports.items()))
+    plain = PORTS["nginx"]
+
+    def server(name, cert, extra=""):
+        tls = f"""ssl;
+    ssl_certificate {c}/{cert}.crt;
+    ssl_certificate_key {c}/{cert}.key;""" if cert else ";"
+        return f"""
+  server {{
+    listen 127.0.0.1:{ports[name]} {tls}
+    {extra}
+    root {www};
+    location = /to-http {{ return 302 http://localhost:{plain}/small.txt; }}
+    location = /to-https {{ return 302 /small.txt; }}
+  }}"""
+
+    conf = f"""
+worker_processes 1;
+error_log {d}/logs/error.log;
+pid {d}/nginx.pid;
+events {{ worker_connections 64; }}
+http {{
+  access_log {d}/logs/access.log;
+  client_body_temp_path {d}/tmp;
+  proxy_temp_path {d}/tmp;
+  fastcgi_temp_path {d}/tmp;
+  uwsgi_temp_path {d}/tmp;
+  scgi_temp_path {d}/tmp;
+  types {{ text/html html; text/plain txt; application/octet-stream bin exe; }}
+  default_type application/octet-stream;
+  keepalive_timeout 15;
+  sendfile on;
+  ssl_protocols TLSv1.2 TLSv1.3;
+{server("trusted", "good")}
+{server("expired", "expired")}
+{server("wrong", "wrong")}
+{server("self", "self")}
+{server("tls10", "good", "ssl_protocols TLSv1; ssl_ciphers DEFAULT@SECLEVEL=0;")}
+{server("plain", None)}
+}}
+"""
+    write(os.path.join(d, "nginx.conf"), conf)
+    return ["nginx", "-p", d, "-c", os.path.join(d, "nginx.conf"), "-g", "daemon off;"]
+
+
 def pyhttp(d):
     documents(os.path.join(d, "www"))
     return [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory",
@@ -129,8 +243,12 @@ def squid(d):
                    check=True, stderr=subprocess.DEVNULL)
     for sub in ("logs", "cache"):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
+    # A second port, chosen now and written to DIR/ports, that asks for no credentials.
+    open_port = free_port()
+    write(os.path.join(d, "ports"), f"open {open_port}\n")
     conf = f"""
 http_port 127.0.0.1:{PORTS['squid']}
+http_port 127.0.0.1:{open_port} name=open
 pid_filename {d}/squid.pid
 cache_log {d}/logs/cache.log
 access_log {d}/logs/access.log
@@ -143,6 +261,8 @@ auth_param ntlm children 2
 auth_param basic program /usr/lib/squid/basic_ncsa_auth {d}/passwd
 auth_param basic children 2
 auth_param basic realm squid
+acl open_port myportname open
+http_access allow open_port
 acl authed proxy_auth REQUIRED
 http_access allow authed
 http_access deny all
@@ -181,6 +301,13 @@ def accepts(port):
         return False
 
 
+def port_of(name, d):
+    """The fixed port of a server, or the first of those it chose at start."""
+    if name in PORTS:
+        return PORTS[name]
+    return int(open(os.path.join(d, "ports")).read().split()[1])
+
+
 def start(name, d):
     stop(name, d)
     os.makedirs(d, exist_ok=True)
@@ -196,11 +323,11 @@ def start(name, d):
             # process group has taken the number over (seen: a test program's).
             os.remove(os.path.join(d, "pid"))
             sys.exit(f"{name} ended at start; see {d}/server.log")
-        if accepts(PORTS[name]):
+        if accepts(port_of(name, d)):
             return
         time.sleep(0.2)
     stop(name, d)
-    sys.exit(f"{name} did not accept connections on port {PORTS[name]}")
+    sys.exit(f"{name} did not accept connections on port {port_of(name, d)}")
 
 
 def stop(name, d):
@@ -226,7 +353,7 @@ def stop(name, d):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] not in ("start", "stop") or sys.argv[2] not in PORTS:
+    if len(sys.argv) != 4 or sys.argv[1] not in ("start", "stop") or sys.argv[2] not in list(PORTS) + ["nginx_tls"]:
         sys.exit(__doc__)
     action, name, directory = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     (start if action == "start" else stop)(name, os.path.join(directory, name))

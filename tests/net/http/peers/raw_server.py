@@ -6,7 +6,9 @@ after it. /echo answers with the request header it received, so tests can read w
 client sent.
 """
 import select
+import socket
 import socketserver
+import struct
 import sys
 import time
 
@@ -72,14 +74,70 @@ def answer(method, path, header, body):
             return b"HTTP/1.0 200 OK\r\nContent-Length: 7\r\n\r\nwelcome"
         return (b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
                 b"Content-Length: 6\r\n\r\ndenied")
+    # Broken chunked framing: never the end of a body.
+    for name, size_line in (("zz", b"zz"), ("neg", b"-1"), ("empty", b""),
+                            ("huge", b"FFFFFFFFFFFFFFFF")):
+        if path == "/chunk-bad-" + name:
+            return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                    b"5\r\nfirst\r\n" + size_line + b"\r\nsecond\r\n0\r\n\r\n")
+    if path == "/chunk-cut":  # the connection ends before the last chunk
+        return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                b"5\r\nfirst\r\n")
+    if path == "/chunked-with-length":  # kept alive: the chunks, not the length, end the body
+        return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 10\r\n\r\n" +
+                CHUNKED_BODY)
+    if path == "/http2":
+        return b"HTTP/2 200\r\ncontent-length: 2\r\n\r\nok"
+    if path == "/icy":
+        return b"ICY 200 OK\r\nicy-name: radio\r\n\r\nstream bytes"
+    if path == "/http09":
+        return b"just a body, without any status line\r\n"
+    if path == "/ctl-header":
+        return b"HTTP/1.0 200 OK\r\nX-Odd: a\x01b\r\nContent-Length: 2\r\n\r\nok"
+    if path == "/cr-location":  # a bare CR inside the value
+        return (b"HTTP/1.0 302 Found\r\nLocation: /echo\rX-Injected: 1\r\n"
+                b"Content-Length: 0\r\n\r\n")
+    if path == "/wide-header":  # under 100 lines, over 64 KiB
+        return (b"HTTP/1.0 200 OK\r\n" + b"".join(b"X-W%d: %s\r\n" % (i, b"w" * 2000)
+                                                   for i in range(40)) +
+                b"Content-Length: 2\r\n\r\nok")
+    if path == "/304-location":
+        return b"HTTP/1.1 304 Not Modified\r\nLocation: /echo\r\nConnection: close\r\n\r\n"
+    if path == "/300-location":
+        return (b"HTTP/1.0 300 Multiple Choices\r\nLocation: /echo\r\n"
+                b"Content-Length: 6\r\n\r\nchoose")
+    if path == "/proxy-challenge":  # a server, not a proxy, asks for proxy credentials
+        return (b"HTTP/1.0 407 Proxy Authentication Required\r\n"
+                b"Proxy-Authenticate: Basic realm=\"p\"\r\nContent-Length: 0\r\n\r\n")
+    if path == "/auth-move":  # Basic, then a relocation to another origin (another host name)
+        if header.get("authorization") == "Basic YWxpY2U6czNjcmV0":
+            target = header.get("x-move-to", "http://localhost:%d/echo" % PORT)
+            return (b"HTTP/1.0 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n"
+                    % target.encode())
+        return (b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+                b"Content-Length: 0\r\n\r\n")
     if path == "/echo":
         return b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + header["raw"] + body
     return b"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"
 
 
+# Answers after which the connection stays open for the next request.
+KEPT_ALIVE = ("/chunked-with-length", "/after-chunks")
+
+
 class Handler(socketserver.StreamRequestHandler):
     def handle(self):
         self.connection.settimeout(30)
+        while self.handle_one() in KEPT_ALIVE:
+            pass
+
+    def reset(self):
+        """Ends the connection with a reset instead of a close."""
+        self.wfile.flush()
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+
+    def handle_one(self):
         try:
             raw = b""
             line = self.rfile.readline(65536)
@@ -103,6 +161,21 @@ class Handler(socketserver.StreamRequestHandler):
                 body = self.rfile.read(length)
             method, path = line.decode("latin-1").split()[:2]
             path = path.split("?")[0]
+            if path == "/after-chunks":
+                self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nafter")
+                self.wfile.flush()
+                return path
+            if path == "/reset-mid-body":  # a known length, then a reset half way
+                self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
+                                 b"r" * 5000)
+                time.sleep(0.2)
+                self.reset()
+                return path
+            if path == "/endless-header":  # header lines for as long as the client reads
+                self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+                for i in range(200000):
+                    self.wfile.write(b"X-More-%d: %s\r\n" % (i, b"a" * 40))
+                return path
             if path == "/silent":  # says nothing until the client gives up
                 deadline = time.time() + 30
                 while time.time() < deadline and self.rfile.read(1):
@@ -131,6 +204,8 @@ class Handler(socketserver.StreamRequestHandler):
                 return
             self.wfile.write(answer(method, path, header, body))
             self.wfile.flush()
+            if path in KEPT_ALIVE:
+                return path
             if path == "/kept":
                 # The close comes once the client's next request has arrived, unread, however
                 # long that takes: the client must send it on this connection and then go on
@@ -140,6 +215,7 @@ class Handler(socketserver.StreamRequestHandler):
                 time.sleep(2)  # the connection stays open: the client must not wait for a body
         except (OSError, ValueError):
             pass
+        return None
 
 
 class Server(socketserver.ThreadingTCPServer):
@@ -147,6 +223,9 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
 
 
+PORT = 0
+
 if __name__ == "__main__":
-    with Server(("127.0.0.1", int(sys.argv[1])), Handler) as server:
+    PORT = int(sys.argv[1])
+    with Server(("127.0.0.1", PORT), Handler) as server:
         server.serve_forever()

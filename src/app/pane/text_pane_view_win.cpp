@@ -253,6 +253,17 @@ void TTextPane::WidenTo(std::size_t line) {
   max_columns_ = std::max(max_columns_, pane::LineColumns(editor_.Text().Line(line)));
 }
 
+namespace {
+// Where the user holds a scroll bar's thumb: the 32-bit position, not the message's 16 bits.
+int TrackPosition(HWND window, int bar) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_TRACKPOS;
+  GetScrollInfo(window, bar, &info);
+  return info.nTrackPos;
+}
+}  // namespace
+
 void TTextPane::VScroll(WORD request) {
   long long line = static_cast<long long>(first_line_);
   const long long page = VisibleLines();
@@ -276,14 +287,9 @@ void TTextPane::VScroll(WORD request) {
       line = static_cast<long long>(editor_.Text().LineCount());
       break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO info{};
-      info.cbSize = sizeof(info);
-      info.fMask = SIF_TRACKPOS;
-      GetScrollInfo(handle_, SB_VERT, &info);
-      line = info.nTrackPos;
+    case SB_THUMBPOSITION:
+      line = TrackPosition(handle_, SB_VERT);
       break;
-    }
     default:
       return;
   }
@@ -313,14 +319,9 @@ void TTextPane::HScroll(WORD request) {
       column = static_cast<long long>(max_columns_);
       break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO info{};
-      info.cbSize = sizeof(info);
-      info.fMask = SIF_TRACKPOS;
-      GetScrollInfo(handle_, SB_HORZ, &info);
-      column = info.nTrackPos;
+    case SB_THUMBPOSITION:
+      column = TrackPosition(handle_, SB_HORZ);
       break;
-    }
     default:
       return;
   }

@@ -91,6 +91,7 @@ quorvel_prepare_prefix() {
     touch "$WINEPREFIX/.quorvel-ready-3"
   fi
   quorvel_unmanaged_windows
+  quorvel_no_crash_dialog
   quorvel_own_user_folders
 }
 
@@ -103,6 +104,15 @@ quorvel_unmanaged_windows() {
   [ -f "$WINEPREFIX/.quorvel-unmanaged" ] && return 0
   quorvel_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
     >/dev/null 2>&1 </dev/null && touch "$WINEPREFIX/.quorvel-unmanaged"
+}
+
+# A program that crashes gets Wine's debugger, which on a display opens a dialog and waits for
+# a click that no test gives: the test then hangs until its time limit. Without the dialog the
+# debugger prints the backtrace and the program ends at once, and the test fails with it.
+quorvel_no_crash_dialog() {
+  [ -f "$WINEPREFIX/.quorvel-no-crash-dialog" ] && return 0
+  quorvel_wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1 </dev/null && touch "$WINEPREFIX/.quorvel-no-crash-dialog"
 }
 
 # Wine links the user's Desktop, Documents and the like to the Linux home folder. The

@@ -107,12 +107,17 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A window's whole text. The length is not asked for first: across processes it may be counted
-// in characters, not bytes, and the text may change between the two questions.
+// in characters, not bytes, and the text may change between the two questions. A process that
+// does not answer within a few seconds gives no text, so that a hung peer fails the test
+// instead of holding it.
 std::string TextOf(HWND window) {
   std::string text(65536, '\0');
-  const LRESULT got =
-      SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(std::max<LRESULT>(got, 0)));
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, 5000, &got)) {
+    got = 0;
+  }
+  text.resize(static_cast<std::size_t>(got));
   return text;
 }
 

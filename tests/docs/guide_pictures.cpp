@@ -63,45 +63,7 @@ bool SaveScreenArea(RECT area, const std::string& bmp_path) {
   area.top = std::max<LONG>(area.top, 0);
   area.right = std::min<LONG>(area.right, GetSystemMetrics(SM_CXSCREEN));
   area.bottom = std::min<LONG>(area.bottom, GetSystemMetrics(SM_CYSCREEN));
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  if (width <= 0 || height <= 0) return false;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (memory && bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    ok = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != FALSE;
-    SelectObject(memory, old);
-    GdiFlush();
-  }
-  if (ok) {
-    const DWORD stride = ((width * 3 + 3) / 4) * 4;
-    const DWORD image_size = stride * height;
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-    file.bfSize = file.bfOffBits + image_size;
-    info.bmiHeader.biSizeImage = image_size;
-    std::ofstream out(bmp_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
-    out.write(static_cast<const char*>(bits), image_size);
-    ok = out.good();
-  }
-  if (bitmap) DeleteObject(bitmap);
-  if (memory) DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return ok;
+  return e2e::ScreenshotArea(area, bmp_path);
 }
 
 // A visible pop-up menu on screen (hidden menu windows may stay about).

@@ -152,8 +152,7 @@ HWND Process::FindWindowOf(const char* class_name, const char* caption) const {
   return ctx.found;
 }
 
-HWND Process::WaitForWindow(const char* class_name, const char* caption,
-                            DWORD timeout_ms) const {
+HWND Process::WaitForWindow(const char* class_name, const char* caption, DWORD timeout_ms) const {
   HWND found = nullptr;
   WaitUntil([&] { return (found = FindWindowOf(class_name, caption)) != nullptr; }, timeout_ms);
   return found;
@@ -229,8 +228,8 @@ class RemoteMemory {
  public:
   RemoteMemory(HANDLE process, std::size_t size)
       : process_(process),
-        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
-                                PAGE_READWRITE)) {}
+        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+  }
   ~RemoteMemory() {
     if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
   }
@@ -255,8 +254,8 @@ std::string Process::RichEditText(HWND rich_edit) const {
   GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMBYTES, CP_ACP};
   RemoteMemory length_block(info_.hProcess, sizeof(length));
   if (!length_block.get() || !length_block.Write(0, &length, sizeof(length))) return "";
-  const LRESULT bytes = SendMessageA(rich_edit, EM_GETTEXTLENGTHEX,
-                                     reinterpret_cast<WPARAM>(length_block.get()), 0);
+  const LRESULT bytes =
+      SendMessageA(rich_edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(length_block.get()), 0);
   if (bytes <= 0) return "";
   const std::size_t buffer_size = static_cast<std::size_t>(bytes) + 1;
   RemoteMemory block(info_.hProcess, sizeof(GETTEXTEX) + buffer_size);
@@ -380,8 +379,8 @@ void SetClipboardText(const std::string& text) {
 std::string WindowText(HWND window) {
   const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  const LRESULT got = SendMessageA(window, WM_GETTEXT, text.size(),
-                                   reinterpret_cast<LPARAM>(text.data()));
+  const LRESULT got =
+      SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(got));
   return text;
 }
@@ -452,8 +451,17 @@ bool BringToFront(HWND window, DWORD timeout_ms) {
 bool Screenshot(const std::string& bmp_path) {
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  const RECT area{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                  top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  return ScreenshotArea(area, bmp_path);
+}
+
+bool ScreenshotArea(const RECT& area, const std::string& bmp_path) {
+  const int left = area.left;
+  const int top = area.top;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return false;
   HDC screen = GetDC(nullptr);
   if (!screen) return false;
   HDC memory = CreateCompatibleDC(screen);

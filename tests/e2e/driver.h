@@ -125,5 +125,7 @@ std::string AwaitClipboardText(const std::string& expected, DWORD timeout_ms = 5
 
 // Saves the whole virtual screen as a 24-bit BMP; returns false on failure.
 bool Screenshot(const std::string& bmp_path);
+// The same for one area of the screen, in screen coordinates.
+bool ScreenshotArea(const RECT& area, const std::string& bmp_path);
 
 }  // namespace e2e

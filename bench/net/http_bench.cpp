@@ -127,22 +127,6 @@ long long AsyncSelectGet(int port, const std::string& path, const std::string& o
   return body;
 }
 
-template <typename Run>
-double Best(int rounds, long long expected, const char* name, Run run) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    const double start = Now();
-    const long long got = run();
-    const double seconds = Now() - start;
-    if (got != expected) {
-      std::printf("%s: got %lld bytes, expected %lld\n", name, got, expected);
-      std::exit(1);
-    }
-    best = std::min(best, seconds);
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

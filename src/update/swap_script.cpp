@@ -14,19 +14,21 @@ constexpr const char* kSadTitle = "\"（－ω－）  オンラインあっぷで
 std::string SwapScriptText(const SwapScriptParams& p) {
   const std::initializer_list<std::string> lines = {
       "Option Explicit",
-      "Dim fso, wsh, target, fresh, backup, deadline, swapped",
+      "Dim fso, wsh, target, fresh, backup, mark, deadline, swapped",
       "Set fso = CreateObject(\"Scripting.FileSystemObject\")",
       "Set wsh = CreateObject(\"WScript.Shell\")",
       "target = " + Quoted(p.target_exe),
       "fresh = " + Quoted(p.new_file),
       "backup = " + Quoted(p.backup_file),
+      "mark = " + Quoted(p.running_mark),
       "",
       "MsgBox \"最新版へのアップデートへの準備ができました。\" + Chr(13) + Chr(10) + "
       "\"アップデートを実行します。\", vbInformation, " +
           std::string(kTitle),
-      // The old program's file is touched only once its process has ended.
+      // The old program's file is touched only once its process has ended: the system removes
+      // the mark then.
       "deadline = DateAdd(\"s\", " + std::to_string(p.wait_seconds) + ", Now)",
-      "Do While Running(" + std::to_string(p.process_id) + ") And Now < deadline",
+      "Do While fso.FileExists(mark) And Now < deadline",
       "  WScript.Sleep 200",
       "Loop",
       // Renames only: on one volume they need no room and cannot leave half a file.
@@ -53,15 +55,6 @@ std::string SwapScriptText(const SwapScriptParams& p) {
           p.old_version + "）をそのまま使います。\", vbExclamation, " + kSadTitle,
       "End If",
       "wsh.Run \"\"\"\" + target + \"\"\"\"",
-      "",
-      // Without the system's process list (management service off) the wait is skipped rather
-      // than the script stopped with the old program gone and nothing started.
-      "Function Running(id)",
-      "  Running = False",
-      "  On Error Resume Next",
-      "  Running = GetObject(\"winmgmts:\").ExecQuery(\"SELECT ProcessId FROM Win32_Process "
-      "WHERE ProcessId = \" & id).Count > 0",
-      "End Function",
   };
   std::string text;
   for (const std::string& line : lines) text.append(line).append("\r\n");

@@ -89,7 +89,7 @@ std::string ZUpdate::WorkDir() {
 
 void ZUpdate::CleanWorkDir() {
   const std::string work = WorkDir();
-  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "previous.exe"}) {
+  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "previous.exe", "running.lock"}) {
     DeleteIfExists(work + name);
   }
   platform_.RemoveFolder(work.substr(0, work.size() - 1));
@@ -356,12 +356,17 @@ bool ZUpdate::WriteSwapScript(const std::string& new_file, const std::string& ta
   params.new_file = new_file;
   params.target_exe = target_exe;
   params.backup_file = WorkDir() + "previous.exe";
-  params.process_id = platform_.ProcessId();
+  params.running_mark = WorkDir() + "running.lock";
   params.new_version = VerStr;
   params.old_version = CurrentVer;
   if (!platform_.WriteNewFile(script, SwapScriptText(params))) return false;
+  if (!platform_.HoldUntilExit(params.running_mark)) {
+    DeleteIfExists(script);
+    return false;
+  }
   if (!platform_.ShellOpen(script, FolderOf(target_exe))) {
     DoLog("アップデートスクリプトを起動できませんでした");
+    platform_.ReleaseHold();
     DeleteIfExists(script);
     return false;
   }

@@ -105,8 +105,11 @@ class ZUpdatePlatform {
   virtual bool CreateFolder(const std::string& path) = 0;
   // Removes the folder if it is empty.
   virtual void RemoveFolder(const std::string& path) = 0;
-  // The running program's process id.
-  virtual unsigned long ProcessId() = 0;
+  // Creates the file, which no one can delete while the program runs and which the system
+  // removes when the program ends, however it ends; false when it cannot be made.
+  virtual bool HoldUntilExit(const std::string& path) = 0;
+  // Closes the file HoldUntilExit made before the end, which removes it.
+  virtual void ReleaseHold() = 0;
   // The Japanese Shift-JIS FileVersion string of the file's version resource, or "".
   virtual std::string FileVersionText(const std::string& path) = 0;
   // Asks the application to end once the current handler has returned.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/win/scoped_handle_win.h"
 #include "update/update_agent.h"
 
 class WinUpdatePlatform : public ZUpdatePlatform {
@@ -20,12 +21,16 @@ class WinUpdatePlatform : public ZUpdatePlatform {
   bool ShellOpen(const std::string& file, const std::string& folder) override;
   bool CreateFolder(const std::string& path) override;
   void RemoveFolder(const std::string& path) override;
-  unsigned long ProcessId() override;
+  bool HoldUntilExit(const std::string& path) override;
+  void ReleaseHold() override;
   std::string FileVersionText(const std::string& path) override;
   void Terminate() override;
+
+ private:
+  ScopedFile mark_;
 };
 
-// The one Windows machine every agent of the program shares (it holds no state).
+// The one Windows machine every agent of the program shares; it holds only the mark.
 WinUpdatePlatform& TheWinUpdatePlatform();
 
 // The agent's HTTP seam over a THttpCli of its own, in the client's synchronous mode.

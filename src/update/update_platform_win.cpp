@@ -128,7 +128,15 @@ bool WinUpdatePlatform::CreateFolder(const std::string& path) {
 
 void WinUpdatePlatform::RemoveFolder(const std::string& path) { RemoveDirectoryA(path.c_str()); }
 
-unsigned long WinUpdatePlatform::ProcessId() { return GetCurrentProcessId(); }
+bool WinUpdatePlatform::HoldUntilExit(const std::string& path) {
+  // The handle is closed when the process ends (the platform outlives every window), and the
+  // file goes with it, which is the moment the file marks.
+  mark_.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return mark_.valid();
+}
+
+void WinUpdatePlatform::ReleaseHold() { mark_.reset(); }
 
 std::string WinUpdatePlatform::FileVersionText(const std::string& path) {
   return GetFileVersionText(path);

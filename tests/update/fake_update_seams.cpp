@@ -149,7 +149,19 @@ bool FakeHttp::Get(const std::string& url, ZUpdateFile& doc,
 }
 
 void FakeUpdatePlatform::DeleteIfExists(const std::string& path) {
+  if (held.count(path)) return;
   if (files.erase(path)) deleted.push_back(path);
+}
+
+bool FakeUpdatePlatform::HoldUntilExit(const std::string& path) {
+  files[path].clear();
+  held.insert(path);
+  return true;
+}
+
+void FakeUpdatePlatform::ReleaseHold() {
+  for (const std::string& path : held) files.erase(path);
+  held.clear();
 }
 
 std::unique_ptr<ZUpdateFile> FakeUpdatePlatform::CreateNewFile(const std::string& path) {

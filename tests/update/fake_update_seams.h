@@ -92,7 +92,8 @@ class FakeUpdatePlatform : public ZUpdatePlatform {
   bool ShellOpen(const std::string& file, const std::string& folder) override;
   bool CreateFolder(const std::string& path) override;
   void RemoveFolder(const std::string& path) override;
-  unsigned long ProcessId() override { return 4242; }
+  bool HoldUntilExit(const std::string& path) override;
+  void ReleaseHold() override;
   std::string FileVersionText(const std::string& path) override;
   void Terminate() override { ++terminate_calls; }
 
@@ -102,6 +103,7 @@ class FakeUpdatePlatform : public ZUpdatePlatform {
   std::vector<std::string> deleted;             // every DeleteIfExists of an existing file
   std::vector<std::string> shell_opened;        // "file|folder"
   std::set<std::string> folders;
+  std::set<std::string> held;  // files made by HoldUntilExit, which cannot be deleted
   bool script_write_fails = false;
   bool shell_fails = false;
   bool folder_fails = false;

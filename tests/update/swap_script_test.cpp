@@ -38,7 +38,7 @@ SwapScriptParams Params() {
   p.new_file = "C:\\Program Files\\ソフト表\\Quorvel.update\\temp.bin";
   p.target_exe = "C:\\Program Files\\ソフト表\\Quorvel.exe";
   p.backup_file = "C:\\Program Files\\ソフト表\\Quorvel.update\\previous.exe";
-  p.process_id = 4242;
+  p.running_mark = "C:\\Program Files\\ソフト表\\Quorvel.update\\running.lock";
   p.new_version = "2.0.1.0";
   p.old_version = "2.0.0.134";
   p.wait_seconds = 30;
@@ -56,7 +56,9 @@ TEST(SwapScript, TheStepsInTheirOrder) {
       lines,
       "MsgBox \"最新版へのアップデートへの準備ができました。\" + Chr(13) + Chr(10) + "
       "\"アップデートを実行します。\", vbInformation, \"（・ω・）ノ  オンラインあっぷでぇと\"");
-  const std::size_t wait = LineOf(lines, "Do While Running(4242) And Now < deadline");
+  const std::size_t mark =
+      LineOf(lines, "mark = \"C:\\Program Files\\ソフト表\\Quorvel.update\\running.lock\"");
+  const std::size_t wait = LineOf(lines, "Do While fso.FileExists(mark) And Now < deadline");
   const std::size_t limit = LineOf(lines, "deadline = DateAdd(\"s\", 30, Now)");
   const std::size_t old_out = LineOf(lines, "fso.MoveFile target, backup");
   const std::size_t new_in = LineOf(lines, "  fso.MoveFile fresh, target");
@@ -73,6 +75,7 @@ TEST(SwapScript, TheStepsInTheirOrder) {
   EXPECT_LT(target, question);
   EXPECT_LT(fresh, question);
   EXPECT_LT(backup, question);
+  EXPECT_LT(mark, question);
   EXPECT_LT(question, limit);
   EXPECT_LT(limit, wait);
   EXPECT_LT(wait, old_out);

@@ -118,7 +118,8 @@ TEST(ZUpdateConstruction, RemovesLeftoversOfItsOwnFolderOnlyAndSetsTheRequestHea
   for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "Quorvel.ini"}) {
     platform.files[std::string(kExeDir) + name] = "user";
   }
-  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "previous.exe"}) {
+  // The mark stays only when the machine stopped before the program ended.
+  for (const char* name : {"temp.zda", "temp.bin", "update.vbs", "previous.exe", "running.lock"}) {
     platform.files[std::string(kWorkDir) + name] = "x";
   }
   platform.folders.insert(kWorkFolder);
@@ -130,7 +131,8 @@ TEST(ZUpdateConstruction, RemovesLeftoversOfItsOwnFolderOnlyAndSetsTheRequestHea
   EXPECT_EQ(platform.deleted,
             (std::vector<std::string>{
                 std::string(kWorkDir) + "temp.zda", std::string(kWorkDir) + "temp.bin",
-                std::string(kWorkDir) + "update.vbs", std::string(kWorkDir) + "previous.exe"}));
+                std::string(kWorkDir) + "update.vbs", std::string(kWorkDir) + "previous.exe",
+                std::string(kWorkDir) + "running.lock"}));
   EXPECT_EQ(platform.files.size(), 4u);  // every file beside the program stays
   for (const auto& [path, bytes] : platform.files) EXPECT_EQ(bytes, "user") << path;
   EXPECT_TRUE(platform.folders.empty());
@@ -167,10 +169,11 @@ TEST_F(ZUpdateTest, SuccessfulRunDownloadsChecksWritesAndStartsTheScriptThenEnds
   params.new_file = std::string(kWorkDir) + "temp.bin";
   params.target_exe = platform_.exe_path;
   params.backup_file = std::string(kWorkDir) + "previous.exe";
-  params.process_id = 4242;
+  params.running_mark = std::string(kWorkDir) + "running.lock";
   params.new_version = "2.0.1.0";
   params.old_version = "2.0.0.134";
   EXPECT_EQ(platform_.files[script], SwapScriptText(params));
+  EXPECT_EQ(platform_.held, std::set<std::string>{params.running_mark});
   EXPECT_EQ(platform_.shell_opened, std::vector<std::string>{script + "|" + std::string(kExeDir)});
   EXPECT_EQ(platform_.terminate_calls, 1);
   EXPECT_EQ(platform_.open_files, 0);
@@ -593,6 +596,7 @@ TEST_F(ZUpdateTest, ProgramFailures) {
                          c.log_tail));
     EXPECT_EQ(HasFile("temp.bin"), c.temp_bin_left);
     EXPECT_FALSE(HasFile("update.vbs"));
+    EXPECT_FALSE(HasFile("running.lock"));
     EXPECT_TRUE(platform_.folders.empty());
     if (c.status != kUpdateScriptFailed) EXPECT_TRUE(platform_.shell_opened.empty());
     EXPECT_EQ(platform_.terminate_calls, 0);

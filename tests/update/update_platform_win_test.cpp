@@ -68,6 +68,22 @@ TEST(WinUpdatePlatform, WriteNewFileReplacesAndReportsFailure) {
   EXPECT_FALSE(platform.WriteNewFile(Folder() + "\\no-such-folder\\update.vbs", "x"));
 }
 
+// The swap script waits while the mark exists; the program's end removes it (seen by the
+// update's end-to-end test), or a release when the script did not start; nothing else may.
+TEST(WinUpdatePlatform, AHeldMarkCannotBeDeletedWhileTheProgramRuns) {
+  WinUpdatePlatform& platform = TheWinUpdatePlatform();
+  const std::string path = Folder() + "\\running.lock";
+  ASSERT_TRUE(platform.HoldUntilExit(path));
+  EXPECT_TRUE(e2e::FileExists(path));
+  EXPECT_FALSE(DeleteFileA(path.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  platform.DeleteIfExists(path);
+  EXPECT_TRUE(e2e::FileExists(path));
+  platform.ReleaseHold();
+  EXPECT_FALSE(e2e::FileExists(path));
+  EXPECT_FALSE(platform.HoldUntilExit(Folder() + "\\no-such-folder\\running.lock"));
+}
+
 TEST(WinUpdatePlatform, AScriptOnAFullDiskIsAFailure) {
   // A name that leads to /dev/full (made by the test's set-up): every write fails with
   // "disk full".

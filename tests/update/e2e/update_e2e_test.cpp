@@ -646,11 +646,13 @@ class UpdateSwap : public UpdateE2E {
     params.new_file = work + "temp.bin";
     params.target_exe = Exe();
     params.backup_file = work + "previous.exe";
-    params.process_id = old_pid_;
+    params.running_mark = work + "running.lock";
     params.new_version = "2.0.1.0";
     params.old_version = "2.0.0.134";
     EXPECT_EQ(e2e::ReadFileBytes(work + "update.vbs"), SwapScriptText(params));
     EXPECT_TRUE(e2e::ReadFileBytes(work + "temp.bin") == NextProgram());
+    // The mark the script waits on went with the program.
+    EXPECT_FALSE(e2e::FileExists(params.running_mark));
     const std::vector<std::string> requests = Requests();
     EXPECT_NE(
         std::find(requests.begin(), requests.end(), "GET /software/zarnik/moved/Quorvel.exe 302"),

@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "net/socket/custom_wsocket_win.h"
 #include "base/ascii_case.h"
+#include "net/socket/custom_wsocket_win.h"
 #include "net/socket/winsock_library_win.h"
 
 namespace {
@@ -107,6 +107,7 @@ void TCustomWSocket::DnsLookup(const std::string& host) {
   early_lookup_pending_ = false;
   dns_lookup_handle_ = ws::WSAAsyncGetHostByName(window_.get(), WM_ASYNCGETHOSTBYNAME, host.c_str(),
                                                  dns_lookup_buffer_.get(), MAXGETHOSTSTRUCT);
+  if (dns_lookup_handle_) ws::KeepMappedForLookupThreads();
   if (!dns_lookup_handle_) {
     return RaiseSocketException(host + ": can't start DNS lookup, error #" +
                                 std::to_string(ws::WSAGetLastError()));
@@ -132,6 +133,7 @@ void TCustomWSocket::ReverseDnsLookup(const std::string& addr) {
   dns_lookup_handle_ = ws::WSAAsyncGetHostByAddr(
       window_.get(), WM_ASYNCGETHOSTBYADDR, reinterpret_cast<const char*>(&address), 4, AF_INET,
       dns_lookup_buffer_.get(), MAXGETHOSTSTRUCT);
+  if (dns_lookup_handle_) ws::KeepMappedForLookupThreads();
   if (!dns_lookup_handle_) {
     return RaiseSocketException(addr + ": can't start DNS lookup, error #" +
                                 std::to_string(ws::WSAGetLastError()));

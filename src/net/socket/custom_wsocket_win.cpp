@@ -1,11 +1,12 @@
 // TCustomWSocket: life cycle, properties, the hidden window and error reporting.
+#include "net/socket/custom_wsocket_win.h"
+
 #include <winsock2.h>
 
 #include <mutex>
 
 #include "base/win/message_loop_win.h"
 #include "base/win/window_object_win.h"
-#include "net/socket/custom_wsocket_win.h"
 #include "net/socket/winsock_library_win.h"
 
 namespace {

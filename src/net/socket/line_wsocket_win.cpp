@@ -1,6 +1,7 @@
+#include "net/socket/line_wsocket_win.h"
+
 #include <winsock2.h>
 
-#include "net/socket/line_wsocket_win.h"
 #include "net/socket/winsock_library_win.h"
 
 void TCustomLineWSocket::SetLineMode(bool value) {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "net/socket/socks_wsocket_win.h"
 #include "net/socket/line_buffer.h"
+#include "net/socket/socks_wsocket_win.h"
 
 using TLineLimitEvent = std::function<void(TObject* Sender, int32_t RcvdLength, bool& ClearData)>;
 

@@ -11,7 +11,6 @@ bool IsDottedAddress(std::string_view text);
 // The text without control characters and blanks at either end.
 std::string TrimBlanks(std::string_view text);
 
-
 // The value of the decimal digits at the start of `text` after leading blanks, without a range
 // check (wrapping like the 32-bit arithmetic it stands for); 0 when there are none.
 int LeadingDecimal(std::string_view text);

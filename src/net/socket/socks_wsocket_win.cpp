@@ -1,3 +1,5 @@
+#include "net/socket/socks_wsocket_win.h"
+
 #include <winsock2.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <typeinfo>
 
 #include "base/ascii_case.h"
-#include "net/socket/socks_wsocket_win.h"
 #include "net/socket/winsock_library_win.h"
 
 TCustomSocksWSocket::TCustomSocksWSocket() { ResetSocks(); }

@@ -159,6 +159,10 @@ void KeepForUnfinishedLookup(std::unique_ptr<char[]> result_area) {
   Library& library = TheLibrary();
   std::lock_guard<std::mutex> guard(library.lock);
   kept->push_back(std::move(result_area));
+}
+
+void KeepMappedForLookupThreads() {
+  // wsock32 runs its lookups in ws2_32; a module not mapped has no thread to protect.
   HMODULE pinned = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, kWs2_32, &pinned);
 }

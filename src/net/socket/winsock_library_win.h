@@ -60,9 +60,14 @@ void RemoveLiveSocket();
 int LiveSocketCount();
 bool IsLoaded();
 
+// Called once an asynchronous name lookup has started. The lookup's thread runs in ws2_32 until
+// after its answer has been posted, by which time the last socket may have gone and unloaded
+// the library: ws2_32 stays mapped for the process's life from the first lookup on.
+void KeepMappedForLookupThreads();
+
 // Takes the result area of a name lookup that was cancelled or abandoned. Wine's cancel does
-// not stop a lookup already under way: its thread still writes the answer there later and runs
-// in ws2_32, so the area is never freed and ws2_32 stays mapped for the process's life.
+// not stop a lookup already under way: its thread still writes the answer there later, so the
+// area is never freed.
 void KeepForUnfinishedLookup(std::unique_ptr<char[]> result_area);
 
 // The version asked for at start-up (low byte major, high byte minor). Changing it is refused

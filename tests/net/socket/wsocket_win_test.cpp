@@ -1001,6 +1001,24 @@ TEST(TWSocket, LibraryAndWindowClassLiveAsLongAsASocket) {
   EXPECT_TRUE(ws::IsLoaded());
 }
 
+// A name lookup's thread runs on in the system's socket library after its answer has come; the
+// last socket going right after the answer must not take that code away from under it.
+TEST(TWSocket, TheLastSocketGoingRightAfterALookupsAnswer) {
+  ASSERT_EQ(ws::LiveSocketCount(), 0);
+  for (int i = 0; i < 300; ++i) {
+    auto socket = std::make_unique<TWSocket>();
+    bool done = false;
+    socket->OnDnsLookupDone = [&](TObject*, std::uint16_t error) {
+      EXPECT_EQ(error, 0);
+      done = true;
+    };
+    socket->DnsLookup("localhost");
+    ASSERT_TRUE(PumpUntil([&] { return done; })) << i;
+    socket.reset();
+    ASSERT_FALSE(ws::IsLoaded());
+  }
+}
+
 TEST(TWSocket, ExceptionInAHandlerGoesToTheBackgroundHandler) {
   TWSocket socket;
   std::string seen;

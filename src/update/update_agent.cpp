@@ -6,6 +6,7 @@
 #include "base/base64.h"
 #include "base/error.h"
 #include "settings/ini_text.h"
+#include "settings/settings_record.h"
 #include "update/swap_script.h"
 #include "update/update_signature.h"
 
@@ -43,6 +44,21 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+UpdateTimeouts UpdateTimeoutsFromIni(const IniText& ini) {
+  auto seconds = [&](const char* key, int default_value) {
+    const std::optional<std::string> text = ini.Find(kTimeoutSection, key);
+    if (!text) return default_value;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    const bool whole = error == std::errc() && end == text->data() + text->size();
+    return whole && value >= 1 && value <= kMaxTimeoutSeconds ? value : default_value;
+  };
+  UpdateTimeouts limits;
+  limits.connect_seconds = seconds("ConnectTimeout", limits.connect_seconds);
+  limits.idle_seconds = seconds("IdleTimeout", limits.idle_seconds);
+  return limits;
+}
+
 std::int32_t ContentLengthValue(std::string_view rest) {
   // Blanks before the number are allowed, anything after it is not.
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
@@ -58,6 +74,11 @@ ZUpdate::ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http)
   CleanWorkDir();
   // No proxy: the requests go straight to the server.
   HttpCli->Configure({kAgent, "ja", true});
+  std::string ini;
+  if (platform_.ReadWholeFile(IniFileNameFor(platform_.ExePath()), ini)) {
+    const UpdateTimeouts limits = UpdateTimeoutsFromIni(IniText(ini));
+    HttpCli->SetTimeouts(limits.connect_seconds * 1000, limits.idle_seconds * 1000);
+  }
 }
 
 void ZUpdate::Cancel() {

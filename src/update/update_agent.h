@@ -10,7 +10,7 @@
 // The agent never shows anything: every operation returns a status code (ZUpdateStatus) and
 // every step writes one line through OnLog. It reaches the network and the machine only
 // through the two seams below, so the whole sequence runs natively in the tests; the product
-// binds them to THttpCli and to the Windows calls (z_update_win.h).
+// binds them to THttpCli and to the Windows calls (update_agent_win.h).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "settings/ini_text.h"
 
 // Status codes of the agent's operations; the update window turns them into texts.
 enum ZUpdateStatus : int {
@@ -127,7 +129,8 @@ class ZUpdate {
   static constexpr const char* kAgent = "Mozilla/4.0 (compatible; ZUpdate)";
 
   // Removes the leftovers of an earlier update (the files of the update's own folder, the
-  // old program's backup among them, and the folder) and configures the HTTP client. Files
+  // old program's backup among them, and the folder) and configures the HTTP client, with the
+  // time limits of the program's INI file when it has any (see UpdateTimeoutsFromIni). Files
   // beside the executable are never touched. Both seams must outlive the agent; the agent
   // owns `http`.
   ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http);
@@ -204,6 +207,17 @@ class ZUpdate {
   std::int32_t FileSize = 0;
   bool cancelled_ = false;
 };
+
+// The update's time limits for a slow or silent connection, in whole seconds, which the user
+// may set in the program's INI file: section [UPDATE], keys ConnectTimeout and IdleTimeout
+// (1 to 600). A missing or unusable value keeps its default.
+struct UpdateTimeouts {
+  int connect_seconds = 30;
+  int idle_seconds = 60;
+};
+constexpr const char* kTimeoutSection = "UPDATE";
+constexpr int kMaxTimeoutSeconds = 600;
+UpdateTimeouts UpdateTimeoutsFromIni(const IniText& ini);
 
 // The value of a "Content-Length: " header line (the text after those 16 characters): a
 // decimal integer, or 1 for text that is not one.

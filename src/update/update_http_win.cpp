@@ -1,6 +1,5 @@
 // The agent's HTTP seam over the program's own THttpCli, used synchronously: each call returns
 // when the request has ended, the window messages of the thread being dispatched meanwhile.
-#include <cstdio>
 #include <memory>
 
 #include "net/http/http_cli_win.h"
@@ -103,15 +102,5 @@ class WinUpdateHttp : public ZUpdateHttp {
 std::unique_ptr<ZUpdateHttp> CreateWinUpdateHttp() { return std::make_unique<WinUpdateHttp>(); }
 
 std::unique_ptr<ZUpdate> CreateZUpdate() {
-  auto agent = std::make_unique<ZUpdate>(TheWinUpdatePlatform(), CreateWinUpdateHttp());
-  // "connect,idle" in milliseconds: shorter limits for a slow test bench or a quick check.
-  char limits[64] = {};
-  const DWORD length = GetEnvironmentVariableA("QUORVEL_UPDATE_TIMEOUTS", limits, sizeof limits);
-  if (length > 0 && length < sizeof limits) {
-    int connect_ms = 0, idle_ms = 0;
-    if (std::sscanf(limits, "%d,%d", &connect_ms, &idle_ms) == 2) {
-      agent->SetTimeouts(connect_ms, idle_ms);
-    }
-  }
-  return agent;
+  return std::make_unique<ZUpdate>(TheWinUpdatePlatform(), CreateWinUpdateHttp());
 }

@@ -736,6 +736,35 @@ TEST_F(ZUpdateTest, TimeoutsGoToTheClient) {
   EXPECT_EQ(http_->idle_ms_, 2500);
 }
 
+// The user's limits from the INI file beside the program; the client's own defaults when the
+// file has none.
+TEST(ZUpdateConstruction, TimeLimitsComeFromTheIniFile) {
+  struct Case {
+    const char* ini;  // nullptr: no INI file
+    std::int32_t connect_ms, idle_ms;
+  };
+  const Case cases[] = {
+      {nullptr, -1, -1},
+      {"[BASIC]\r\nTopMost=1\r\n", 30000, 60000},
+      {"[UPDATE]\r\nConnectTimeout=5\r\nIdleTimeout=7\r\n", 5000, 7000},
+      {"[update]\nidletimeout = 600\n", 30000, 600000},
+      {"[UPDATE]\r\nConnectTimeout=0\r\nIdleTimeout=601\r\n", 30000, 60000},
+      {"[UPDATE]\r\nConnectTimeout=5s\r\nIdleTimeout=-7\r\n", 30000, 60000},
+      {"[UPDATE]\r\nConnectTimeout=\r\nIdleTimeout=99999999999\r\n", 30000, 60000},
+      {"[OTHER]\r\nConnectTimeout=5\r\n", 30000, 60000},
+  };
+  for (const Case& c : cases) {
+    FakeUpdatePlatform platform;
+    if (c.ini) platform.files[std::string(kExeDir) + "Quorvel.ini"] = c.ini;
+    std::map<std::string, FakeResource> server;
+    auto http = std::make_unique<FakeHttp>(server);
+    FakeHttp& client = *http;
+    ZUpdate agent(platform, std::move(http));
+    EXPECT_EQ(client.connect_ms_, c.connect_ms) << (c.ini ? c.ini : "no file");
+    EXPECT_EQ(client.idle_ms_, c.idle_ms) << (c.ini ? c.ini : "no file");
+  }
+}
+
 TEST(ContentLengthValue, Table) {
   const std::pair<const char*, std::int32_t> cases[] = {
       {"5019", 5019},

@@ -126,8 +126,6 @@ CONF
 # Wine in the namespace: a prefix of its own beside the bench's, on the display given.
 export QUORVEL_WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}-update-e2e"
 export QUORVEL_UPDATE_E2E_DIR="$work"
-# Short time limits for the program's update requests: a silent server is seen in seconds.
-export QUORVEL_UPDATE_TIMEOUTS=3000,2000
 source "$root/scripts/wine-env.sh"
 own_display=0
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then

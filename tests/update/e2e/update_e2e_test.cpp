@@ -205,6 +205,9 @@ class UpdateE2E : public ::testing::Test {
     CreateDirectoryA(folder_.c_str(), nullptr);
     for (const char* name : {"Quorvel.exe", "Quorvel.ini"}) DeleteFileA(Sandbox(name).c_str());
     for (const char* name : kUserFiles) e2e::WriteFileBytes(Sandbox(name), UserFile(name));
+    // Short limits, as a user may set them: a silent server is seen in seconds.
+    e2e::WriteFileBytes(Sandbox("Quorvel.ini"),
+                        "[UPDATE]\r\nConnectTimeout=3\r\nIdleTimeout=2\r\n");
     ASSERT_TRUE(CopyFileA(e2e::BuiltExePath().c_str(), Exe().c_str(), FALSE));
     quorvel_.emplace();
     ASSERT_TRUE(quorvel_->Start(Exe()));

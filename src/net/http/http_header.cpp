@@ -105,4 +105,10 @@ bool IsFollowedRelocation(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool IsChunkedCoding(std::string_view transfer_encoding) { return transfer_encoding == "chunked"; }
+bool IsChunkedCoding(std::string_view transfer_encoding) {
+  // Chunked is always the last coding applied; codings are names, compared without case.
+  const std::size_t comma = transfer_encoding.rfind(',');
+  const std::string_view last =
+      comma == std::string_view::npos ? transfer_encoding : transfer_encoding.substr(comma + 1);
+  return AsciiLowerCase(Trim(last)) == "chunked";
+}

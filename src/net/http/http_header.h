@@ -62,8 +62,9 @@ bool HasControlCharacter(std::string_view line);
 // The statuses whose Location is followed: 301, 302, 303, 307 and 308.
 bool IsFollowedRelocation(int status);
 
-// Whether a Transfer-Encoding value asks for chunk decoding: exactly "chunked". The body of
-// such an answer ends with its last chunk, whatever a Content-Length says.
+// Whether a Transfer-Encoding value asks for chunk decoding: its last coding is "chunked", in
+// any letter case ("gzip, Chunked": the body is dechunked and stays gzip). The body of such an
+// answer ends with its last chunk, whatever a Content-Length says.
 bool IsChunkedCoding(std::string_view transfer_encoding);
 
 // True when `text` starts with `prefix`, letter case ignored for A-Z.

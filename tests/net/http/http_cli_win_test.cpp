@@ -295,12 +295,10 @@ TEST(THttpCli, OddAnswers) {
     std::int64_t content_length;
   };
   const std::string chunks = std::string(0x1A, 'a') + std::string(0x10, 'b');
-  const std::string chunked_raw =
-      "1A\r\n" + std::string(0x1A, 'a') + "\r\n10\r\n" + std::string(0x10, 'b') + "\r\n0\r\n\r\n";
   const Case cases[] = {
       {"/continue", rqGet, 200, "hello", 5},
       {"/chunked", rqGet, 200, chunks, -1},
-      {"/chunked-caps", rqGet, 200, chunked_raw, -1},
+      {"/chunked-caps", rqGet, 200, chunks, -1},
       {"/chunked-big", rqGet, 200, Pattern(0x18000) + Pattern(3) + Pattern(0x20000), -1},
       {"/overlong", rqGet, 200, Pattern(100000), 100000},
       {"/until-close", rqGet, 200, std::string(3000, 'z'), -1},

@@ -513,7 +513,9 @@ TEST(TWSocket, AfterACloseAddressAndPortMustBeSetAgain) {
 }
 
 TEST(TWSocket, SendsNeverBlockAndAbortDropsTheQueue) {
-  TWSocket socket;
+  struct QueueProbe : TWSocket {
+    using TWSocket::AllSent;
+  } socket;
   EventLog log;
   log.Attach(socket);
   Aim(socket, SilentPort());
@@ -523,7 +525,9 @@ TEST(TWSocket, SendsNeverBlockAndAbortDropsTheQueue) {
   const std::string block(16 * 1024 * 1024, 'z');
   const auto sent_before = std::count(log.lines.begin(), log.lines.end(), "sent 0");
   EXPECT_EQ(socket.SendText(block), static_cast<int32_t>(block.size()));
+  // A quiet period for "no OnDataSent", on a queue proven to hold bytes the system refused.
   PumpFor(300);
+  EXPECT_FALSE(socket.AllSent()) << "the peer took everything: nothing was left to wait";
   EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "sent 0"), sent_before);
   socket.Abort();
   EXPECT_EQ(socket.State(), wsClosed);

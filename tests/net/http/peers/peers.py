@@ -69,7 +69,6 @@ def ports_file(d):
 
 
 def nginx(d):
-    port = free_ports(d, "port")["port"]
     www = os.path.join(d, "www")
     documents(www)
     os.makedirs(os.path.join(d, "logs"), exist_ok=True)
@@ -78,6 +77,7 @@ def nginx(d):
     os.system(f"chmod -R a+rwX {d}")  # the worker process runs unprivileged
     # alice:s3cret in the {PLAIN} form nginx reads directly.
     write(os.path.join(d, "htpasswd"), "alice:{PLAIN}s3cret\n")
+    port = free_ports(d, "port")["port"]
     conf = f"""
 worker_processes 1;
 error_log {d}/logs/error.log;

@@ -1,5 +1,5 @@
 // THttpCli through SOCKS servers on 127.0.0.1 (microsocks and the Perl IO::Socket::Socks server
-// of tests/net/peers, started by the CTest fixtures of tests/net/http_peers), to nginx, Python's
+// of tests/net/peers, started by the CTest fixtures of tests/net/http/peers), to nginx, Python's
 // http.server and tinyproxy. The program runs with a name service of its own in which
 // "socks-only.test" is unknown: only the Perl SOCKS server knows that name.
 #include <gtest/gtest.h>
@@ -9,21 +9,27 @@
 #include <string>
 #include <vector>
 
+#include "../peer_ports.h"
+#include "../socket/socket_test_support_win.h"
 #include "base/stream.h"
 #include "net/http/http_cli_win.h"
 #include "net/socket/socket_exception.h"
-#include "../socket/socket_test_support_win.h"
 
 namespace {
 
-const std::string kNginx = "http://127.0.0.1:21400";
-const std::string kPyHttp = "http://127.0.0.1:21401";
-const std::string kTinyproxy = "127.0.0.1:21403";
-const std::string kMicrosocks = "21410";
-const std::string kMicrosocksAuth = "21411";
-const std::string kPerlSocks = "21412";
-const std::string kPerlSocksAuth = "21413";
-const std::string kNoServer = "21419";  // nothing listens there
+std::string Nginx() { return "http://127.0.0.1:" + PeerPort("nginx"); }
+std::string PyHttp() { return "http://127.0.0.1:" + PeerPort("pyhttp"); }
+std::string Tinyproxy() { return "127.0.0.1:" + PeerPort("tinyproxy"); }
+std::string Microsocks() { return PeerPort("microsocks"); }
+std::string MicrosocksAuth() { return PeerPort("microsocks_auth"); }
+std::string PerlSocks() { return PeerPort("perlsocks"); }
+std::string PerlSocksAuth() { return PeerPort("perlsocks_auth"); }
+// Held bound by the TCP peers without listening: connections there are refused.
+std::string NoServer() { return PeerPort("tcp_peer", "refused"); }
+// A name that only the Perl SOCKS server knows, with the port of a server behind it.
+std::string SocksOnly(const std::string& peer) {
+  return "http://socks-only.test:" + PeerPort(peer);
+}
 const std::string kSocksUser = "alice", kSocksPassword = "wonder";
 
 std::string SmallDocument() {
@@ -110,12 +116,12 @@ TEST(THttpCliSocks, GetThroughEachServerAndVersion) {
     std::string url;
   };
   const Case cases[] = {
-      {"microsocks 5", kMicrosocks, "5", false, kNginx + "/small.txt"},
-      {"microsocks 5 with user", kMicrosocksAuth, "5", true, kNginx + "/small.txt"},
-      {"perl 4", kPerlSocks, "4", false, kPyHttp + "/small.txt"},
-      {"perl 4A by name", kPerlSocks, "4A", false, "http://socks-only.test:21400/small.txt"},
-      {"perl 5 by name", kPerlSocks, "5", false, "http://socks-only.test:21401/small.txt"},
-      {"perl 5 with user", kPerlSocksAuth, "5", true, kNginx + "/small.txt"},
+      {"microsocks 5", Microsocks(), "5", false, Nginx() + "/small.txt"},
+      {"microsocks 5 with user", MicrosocksAuth(), "5", true, Nginx() + "/small.txt"},
+      {"perl 4", PerlSocks(), "4", false, PyHttp() + "/small.txt"},
+      {"perl 4A by name", PerlSocks(), "4A", false, SocksOnly("nginx") + "/small.txt"},
+      {"perl 5 by name", PerlSocks(), "5", false, SocksOnly("pyhttp") + "/small.txt"},
+      {"perl 5 with user", PerlSocksAuth(), "5", true, Nginx() + "/small.txt"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -143,14 +149,14 @@ TEST(THttpCliSocks, GetThroughEachServerAndVersion) {
 TEST(THttpCliSocks, RelocationAfterCloseGoesThroughSocks) {
   for (const char* level : {"4A", "5"}) {
     Client c;
-    c.Socks(kPerlSocks, level);
+    c.Socks(PerlSocks(), level);
     int changes = 0;
     c.http.OnLocationChange = [&](TObject*) { ++changes; };
-    c.http.URL = "http://socks-only.test:21401/dir";
+    c.http.URL = SocksOnly("pyhttp") + "/dir";
     ASSERT_TRUE(c.Run(rqGet)) << level;
     EXPECT_EQ(c.http.ResponseStatus(), 200) << level << " " << c.http.ResponseReason();
     EXPECT_EQ(c.doc.Bytes(), "<html>index</html>\n") << level;
-    EXPECT_EQ(c.http.Location(), "http://socks-only.test:21401/dir/") << level;
+    EXPECT_EQ(c.http.Location(), SocksOnly("pyhttp") + "/dir/") << level;
     EXPECT_EQ(changes, 1) << level;
     EXPECT_EQ(c.socks_connections, 2) << level;
   }
@@ -160,10 +166,10 @@ TEST(THttpCliSocks, RelocationAfterCloseGoesThroughSocks) {
 TEST(THttpCliSocks, KeptAliveConnectionIsNotReusedAcrossSocksSettings) {
   Client c;
   c.http.SetRequestVer("1.1");
-  c.http.URL = kNginx + "/small.txt";
+  c.http.URL = Nginx() + "/small.txt";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.socks_connections, 0);
-  c.Socks(kMicrosocks, "5");
+  c.Socks(Microsocks(), "5");
   c.doc.SetSize(0);
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.doc.Bytes(), SmallDocument());
@@ -187,11 +193,11 @@ TEST(THttpCliSocks, HttpProxyBehindSocks) {
   for (const char* ver : {"1.0", "1.1"}) {
     Client c;
     c.http.SetRequestVer(ver);
-    c.Socks(kMicrosocksAuth, "5", true);
-    c.http.Proxy = kTinyproxy;
+    c.Socks(MicrosocksAuth(), "5", true);
+    c.http.Proxy = Tinyproxy();
     c.http.ProxyUsername = "proxy";
     c.http.ProxyPassword = "pw";
-    c.http.URL = kNginx + "/small.txt";
+    c.http.URL = Nginx() + "/small.txt";
     ASSERT_TRUE(c.Run(rqGet, 30000)) << ver;
     EXPECT_EQ(c.http.ResponseStatus(), 200) << ver << " " << c.http.ResponseReason();
     EXPECT_EQ(c.doc.Bytes(), SmallDocument()) << ver;
@@ -207,8 +213,8 @@ TEST(THttpCliSocks, HttpProxyBehindSocks) {
 // then): the request ends once, as aborted, and the client works again.
 TEST(THttpCliSocks, AbortWhileConnectingThroughSocks) {
   Client c;
-  c.Socks(kPerlSocks, "5");
-  c.http.URL = "http://socks-only.test:21400/small.txt";
+  c.Socks(PerlSocks(), "5");
+  c.http.URL = SocksOnly("nginx") + "/small.txt";
   c.http.StartRequest(rqGet);
   EXPECT_EQ(c.http.State(), hsNotConnected);
   c.http.Abort();
@@ -238,26 +244,26 @@ TEST(THttpCliSocks, FailuresEndTheRequest) {
     std::string reason;  // exact, or a prefix ending in "..."
     int socks_error;     // the code of OnSocksError, 0 for none
   };
-  const std::string nobody = "http://127.0.0.1:21409/x";
+  const std::string nobody = "http://127.0.0.1:" + NoServer() + "/x";
   const Case cases[] = {
-      {"wrong password", kMicrosocksAuth, "5", true, "bad", kNginx + "/small.txt", 20015,
+      {"wrong password", MicrosocksAuth(), "5", true, "bad", Nginx() + "/small.txt", 20015,
        "socks authentication failed (Error #20015)", 20015},
-      {"wrong password, perl", kPerlSocksAuth, "5", true, "bad", kNginx + "/small.txt", 20015,
+      {"wrong password, perl", PerlSocksAuth(), "5", true, "bad", Nginx() + "/small.txt", 20015,
        "socks authentication failed (Error #20015)", 20015},
-      {"authentication the server does not offer", kMicrosocks, "5", true, kSocksPassword,
-       kNginx + "/small.txt", 20003, "authentification method not acceptable (Error #20003)",
+      {"authentication the server does not offer", Microsocks(), "5", true, kSocksPassword,
+       Nginx() + "/small.txt", 20003, "authentification method not acceptable (Error #20003)",
        20003},
-      {"version 5 target refused", kPerlSocks, "5", false, "", nobody, 20008,
+      {"version 5 target refused", PerlSocks(), "5", false, "", nobody, 20008,
        "connection refused (Error #20008)", 20008},
-      {"version 4 target refused", kPerlSocks, "4", false, "", nobody, 20008,
+      {"version 4 target refused", PerlSocks(), "4", false, "", nobody, 20008,
        "connection refused (Error #20008)", 20008},
-      {"version 4 resolves locally", kPerlSocks, "4", false, "",
-       "http://socks-only.test:21400/small.txt", -1, "can't resolve hostname to IP address", 0},
-      {"no SOCKS, name unknown here", "", "5", false, "", "http://socks-only.test:21400/", -1,
+      {"version 4 resolves locally", PerlSocks(), "4", false, "", SocksOnly("nginx") + "/small.txt",
+       -1, "can't resolve hostname to IP address", 0},
+      {"no SOCKS, name unknown here", "", "5", false, "", SocksOnly("nginx") + "/", -1,
        "can't resolve hostname to IP address", 0},
-      {"SOCKS server not listening", kNoServer, "5", false, "", kNginx + "/small.txt", 10061,
+      {"SOCKS server not listening", NoServer(), "5", false, "", Nginx() + "/small.txt", 10061,
        "Connection refused (Error #10061)", 0},
-      {"user name too long", kMicrosocksAuth, "5", true, kSocksPassword, kNginx + "/small.txt",
+      {"user name too long", MicrosocksAuth(), "5", true, kSocksPassword, Nginx() + "/small.txt",
        20014, "can't connect: socks user code longer than 255 bytes (Error #20014)", 20014},
   };
   for (const Case& k : cases) {

@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "../peer_ports.h"
 #include "../socket/socket_test_support_win.h"
 #include "base/stream.h"
 #include "net/http/http_cli_win.h"
@@ -23,18 +22,8 @@
 
 namespace {
 
-std::map<std::string, std::string> Ports() {
-  std::map<std::string, std::string> ports;
-  const char* dir = std::getenv("QUORVEL_TLS_PEER_DIR");
-  std::ifstream file(std::string(dir ? dir : ".") + "/ports");
-  std::string name, port;
-  while (file >> name >> port) ports[name] = port;
-  return ports;
-}
-
 std::string Url(const std::string& server, const std::string& path) {
-  static const std::map<std::string, std::string> ports = Ports();
-  return "https://localhost:" + ports.at(server) + path;
+  return "https://localhost:" + PeerPort("nginx_tls", server) + path;
 }
 
 std::string SmallDocument() {
@@ -74,15 +63,6 @@ class FreshRootStore : public ::testing::Environment {
   }
 };
 const auto* const kFreshRootStore = ::testing::AddGlobalTestEnvironment(new FreshRootStore);
-
-// The port of the squid instance that asks for no credentials, chosen at its start.
-std::string SquidOpenPort() {
-  const char* dir = std::getenv("QUORVEL_TLS_PEER_DIR");
-  std::ifstream file(std::string(dir ? dir : ".") + "/../squid/ports");
-  std::string name, port;
-  file >> name >> port;
-  return port;
-}
 
 bool Untrusted() { return std::getenv("QUORVEL_TLS_UNTRUSTED") != nullptr; }
 
@@ -143,8 +123,8 @@ TEST(THttpCliTls, RelocationToPlainHttpIsRefused) {
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.http.ResponseStatus(), 404);
   EXPECT_EQ(c.last_error, httpErrRelocation);
-  EXPECT_EQ(c.http.ResponseReason(),
-            "Relocation from https to http://localhost:21400/small.txt refused");
+  EXPECT_EQ(c.http.ResponseReason(), "Relocation from https to http://localhost:" +
+                                         PeerPort("nginx_tls", "plain") + "/small.txt refused");
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(c.doc.Bytes().empty());
 }
@@ -205,7 +185,7 @@ TEST(THttpCliTls, ThroughAProxysTunnel) {
       Client c;
       c.http.SetRequestVer(ver);
       const bool open = k.status == 200 && !*k.user;
-      c.http.Proxy = "127.0.0.1:" + (open ? SquidOpenPort() : std::string("21404"));
+      c.http.Proxy = "127.0.0.1:" + PeerPort("squid", open ? "open" : "port");
       c.http.ProxyUsername = k.user;
       c.http.ProxyPassword = k.password;
       c.http.Options = k.options;
@@ -238,7 +218,7 @@ TEST(THttpCliTls, ThroughSocks) {
   Client c;
   c.http.SetRequestVer("1.1");
   c.http.SetSocksServer("127.0.0.1");
-  c.http.SetSocksPort("21410");
+  c.http.SetSocksPort(PeerPort("microsocks"));
   c.http.SetSocksLevel("5");
   for (const char* path : {"/small.txt", "/to-https"}) {
     c.doc.SetSize(0);

@@ -1,5 +1,5 @@
 // THttpCli against real servers on 127.0.0.1 (started by the CTest fixtures of
-// tests/net/http_peers): nginx, Python's http.server, a scripted raw server, an NTLM-checking
+// tests/net/http/peers): nginx, Python's http.server, a scripted raw server, an NTLM-checking
 // node server, tinyproxy and squid.
 // Before windows.h: the connect time-out's test makes a listener of its own.
 #include <winsock2.h>
@@ -14,19 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "../peer_ports.h"
 #include "../socket/socket_test_support_win.h"
 #include "app/application_win.h"
 #include "base/stream.h"
 
 namespace {
 
-const std::string kNginx = "http://127.0.0.1:21400";
-const std::string kPyHttp = "http://127.0.0.1:21401";
-const std::string kRaw = "http://127.0.0.1:21402";
-const std::string kNtlm = "http://127.0.0.1:21406";
-const std::string kTinyproxy = "127.0.0.1:21403";
-const std::string kSquid = "127.0.0.1:21404";
-const std::string kNobody = "http://127.0.0.1:21409";  // no server listens there
+std::string Nginx() { return "http://127.0.0.1:" + PeerPort("nginx"); }
+std::string PyHttp() { return "http://127.0.0.1:" + PeerPort("pyhttp"); }
+std::string Raw() { return "http://127.0.0.1:" + PeerPort("raw"); }
+std::string Ntlm() { return "http://127.0.0.1:" + PeerPort("ntlm"); }
+std::string Tinyproxy() { return "127.0.0.1:" + PeerPort("tinyproxy"); }
+std::string Squid() { return "127.0.0.1:" + PeerPort("squid"); }
+// Held bound by the TCP peers without listening: connections there are refused.
+std::string Nobody() { return "http://127.0.0.1:" + PeerPort("tcp_peer", "refused"); }
 
 std::string SmallDocument() {
   std::string text;
@@ -88,7 +90,7 @@ TEST(THttpCli, DefaultsAndMisuse) {
   }
   EXPECT_EQ(http.RequestVer(), "1.1");
 
-  http.URL = kNginx + "/small.txt";
+  http.URL = Nginx() + "/small.txt";
   TMemoryStream empty;
   TMemoryStream used("abc");
   used.SetPosition(3);
@@ -108,7 +110,7 @@ TEST(THttpCli, DefaultsAndMisuse) {
 
 TEST(THttpCli, SynchronousGetFromNginx) {
   Client c;
-  c.http.URL = kNginx + "/small.txt";
+  c.http.URL = Nginx() + "/small.txt";
   c.http.Get();
   EXPECT_EQ(c.http.ResponseStatus(), 200);
   EXPECT_EQ(c.http.ResponseReason(), "OK");
@@ -132,10 +134,10 @@ TEST(THttpCli, DocumentsOfEverySizeArriveWhole) {
     const char* ver;
   };
   const Case cases[] = {
-      {kNginx + "/big.bin", BigDocument(1'000'003), "1.0"},
-      {kNginx + "/big.bin", BigDocument(1'000'003), "1.1"},
-      {kNginx + "/exact.bin", BigDocument(8190), "1.1"},
-      {kPyHttp + "/big.bin", BigDocument(1'000'003), "1.0"},
+      {Nginx() + "/big.bin", BigDocument(1'000'003), "1.0"},
+      {Nginx() + "/big.bin", BigDocument(1'000'003), "1.1"},
+      {Nginx() + "/exact.bin", BigDocument(8190), "1.1"},
+      {PyHttp() + "/big.bin", BigDocument(1'000'003), "1.0"},
   };
   for (const Case& k : cases) {
     Client c;
@@ -183,7 +185,7 @@ TEST(THttpCli, EventOrderOfAPlainGet) {
     events.push_back("RequestDone " + std::to_string(rq) + " " + std::to_string(error));
     ++c.done;
   };
-  h.URL = kPyHttp + "/small.txt";
+  h.URL = PyHttp() + "/small.txt";
   ASSERT_TRUE(c.Run(rqGet));
   PumpFor(200);  // nothing may follow the end
 
@@ -206,12 +208,12 @@ TEST(THttpCli, KeptAliveConnectionIsReused) {
   c.http.SetRequestVer("1.1");
   std::vector<THttpState> states;
   c.http.OnStateChange = [&](TObject*) { states.push_back(c.http.State()); };
-  c.http.URL = kNginx + "/small.txt";
+  c.http.URL = Nginx() + "/small.txt";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.http.Socket().State(), wsConnected);
   states.clear();
   c.doc.SetSize(0);
-  c.http.URL = kNginx + "/page.html";
+  c.http.URL = Nginx() + "/page.html";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.doc.Bytes(), "<html><body>page</body></html>\n");
   const std::vector<THttpState> reused = {hsNotConnected, hsConnected,    hsWaitingHeader,
@@ -230,12 +232,12 @@ TEST(THttpCli, RequestOnAConnectionTheServerClosesGoesOnANewOne) {
   c.http.SetRequestVer("1.1");
   int lookups = 0;
   c.http.OnStateChange = [&](TObject*) { lookups += c.http.State() == hsDnsLookup; };
-  c.http.URL = kRaw + "/kept";
+  c.http.URL = Raw() + "/kept";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.doc.Bytes(), "ok");
   ASSERT_EQ(c.http.Socket().State(), wsConnected);
   c.doc.SetSize(0);
-  c.http.URL = kRaw + "/chunked";
+  c.http.URL = Raw() + "/chunked";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.http.ResponseStatus(), 200);
   EXPECT_EQ(c.doc.Bytes(), std::string(0x1A, 'a') + std::string(0x10, 'b'));
@@ -245,7 +247,7 @@ TEST(THttpCli, RequestOnAConnectionTheServerClosesGoesOnANewOne) {
 
 TEST(THttpCli, BusyWhileARequestRuns) {
   Client c;
-  c.http.URL = kRaw + "/trickle";
+  c.http.URL = Raw() + "/trickle";
   c.http.StartRequest(rqGet);
   for (THttpRequest rq : {rqGet, rqHead}) {
     try {
@@ -270,7 +272,7 @@ TEST(THttpCli, SynchronousRequestKeepsTimersRunning) {
     ticks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
     Client c;
-    c.http.URL = kRaw + "/trickle";  // about a second
+    c.http.URL = Raw() + "/trickle";  // about a second
     c.http.Get();
     KillTimer(nullptr, timer);
     EXPECT_EQ(c.doc.Bytes(), std::string(10000, 'p')) << with_application;
@@ -311,7 +313,7 @@ TEST(THttpCli, OddAnswers) {
   for (const Case& k : cases) {
     Client c;
     c.http.SetRequestVer("1.1");
-    c.http.URL = kRaw + k.path;
+    c.http.URL = Raw() + k.path;
     ASSERT_TRUE(c.Run(k.rq, 10000)) << k.path;
     EXPECT_EQ(c.http.ResponseStatus(), k.status) << k.path;
     EXPECT_EQ(c.doc.Bytes(), k.body) << k.path;
@@ -324,14 +326,14 @@ TEST(THttpCli, OddAnswerDetails) {
   {
     Client c;
     c.http.SetRequestVer("1.1");
-    c.http.URL = kRaw + "/continue";
+    c.http.URL = Raw() + "/continue";
     ASSERT_TRUE(c.Run(rqGet));
     ASSERT_FALSE(c.http.ResponseHeader().empty());
     EXPECT_EQ(c.http.ResponseHeader().front(), "HTTP/1.1 200 OK");  // the 100 is gone
   }
   {
     Client c;
-    c.http.URL = kRaw + "/long-header";
+    c.http.URL = Raw() + "/long-header";
     ASSERT_TRUE(c.Run(rqGet));
     ASSERT_EQ(c.http.ResponseHeader().size(), 3u);
     const std::string& cut = c.http.ResponseHeader()[1];
@@ -341,7 +343,7 @@ TEST(THttpCli, OddAnswerDetails) {
   }
   {
     Client c;
-    c.http.URL = kRaw + "/range";
+    c.http.URL = Raw() + "/range";
     c.http.ContentRangeBegin = "10";
     ASSERT_TRUE(c.Run(rqGet));
     EXPECT_EQ(c.http.ContentRangeBegin, "10");
@@ -355,13 +357,13 @@ TEST(THttpCli, OddAnswerDetails) {
       cookie = data;
       EXPECT_TRUE(accept);
     };
-    c.http.URL = kRaw + "/cookie";
+    c.http.URL = Raw() + "/cookie";
     ASSERT_TRUE(c.Run(rqGet));
     EXPECT_EQ(cookie, "session=abc; path=/");
   }
   {  // an HTML answer for a program name gets the extension htm
     Client c;
-    c.http.URL = kNginx + "/dir/";
+    c.http.URL = Nginx() + "/dir/";
     ASSERT_TRUE(c.Run(rqGet));
     EXPECT_EQ(c.http.DocName(), "document.htm");
   }
@@ -369,7 +371,7 @@ TEST(THttpCli, OddAnswerDetails) {
 
 TEST(THttpCli, RequestHeaderAsSent) {
   Client c;
-  c.http.URL = kRaw + "/echo?x=1";
+  c.http.URL = Raw() + "/echo?x=1";
   c.http.NoCache = true;
   c.http.Cookie = "c=1";
   c.http.ModifiedSince = 38718.37850694444;  // 2006-01-01 09:05:03
@@ -396,7 +398,7 @@ TEST(THttpCli, PostBodyReachesTheServer) {
   TMemoryStream body(std::string(20000, 'q') + "end");
   body.SetPosition(3);  // sent from its position on
   c.http.SendStream = &body;
-  c.http.URL = kRaw + "/echo";
+  c.http.URL = Raw() + "/echo";
   std::int64_t sent = 0;
   c.http.OnSendData = [&](TObject*, const void*, std::int32_t len) { sent += len; };
   ASSERT_TRUE(c.Run(rqPost));
@@ -419,17 +421,17 @@ TEST(THttpCli, Relocations) {
   const std::string index = "<html>index</html>\n";
   const Case cases[] = {
       // kept-alive connection
-      {kNginx + "/redirect", rqGet, SmallDocument(), kNginx + "/small.txt", 1},
-      {kNginx + "/redirect-absolute", rqGet, "<html><body>page</body></html>\n",
-       kNginx + "/page.html", 1},
-      {kNginx + "/redirect-relative", rqGet, index, kNginx + "/dir/", 1},
+      {Nginx() + "/redirect", rqGet, SmallDocument(), Nginx() + "/small.txt", 1},
+      {Nginx() + "/redirect-absolute", rqGet, "<html><body>page</body></html>\n",
+       Nginx() + "/page.html", 1},
+      {Nginx() + "/redirect-relative", rqGet, index, Nginx() + "/dir/", 1},
       // HTTP/1.0 server that closes: a new connection
-      {kPyHttp + "/dir", rqGet, index, kPyHttp + "/dir/", 1},
+      {PyHttp() + "/dir", rqGet, index, PyHttp() + "/dir/", 1},
       // a HEAD answered by a relocation has no body, on a connection that may stay open
-      {kNginx + "/redirect", rqHead, "", kNginx + "/small.txt", 1},
+      {Nginx() + "/redirect", rqHead, "", Nginx() + "/small.txt", 1},
       // a bodiless relocation on a connection the server closes without saying so
-      {kRaw + "/moved-empty", rqGet, std::string(0x1A, 'a') + std::string(0x10, 'b'),
-       kRaw + "/chunked", 1},
+      {Raw() + "/moved-empty", rqGet, std::string(0x1A, 'a') + std::string(0x10, 'b'),
+       Raw() + "/chunked", 1},
   };
   for (const Case& k : cases) {
     for (const char* ver : {"1.0", "1.1"}) {
@@ -453,7 +455,7 @@ TEST(THttpCli, PostAnsweredByRelocationIsRepeatedAsGet) {
   TMemoryStream body("a=1&b=2");
   c.http.SendStream = &body;
   c.http.SetRequestVer("1.1");
-  c.http.URL = kNginx + "/post-target";
+  c.http.URL = Nginx() + "/post-target";
   std::vector<std::string> request_lines;
   c.http.OnCommand = [&](TObject*, std::string& s) {
     if (s.find(" HTTP/") != std::string::npos) request_lines.push_back(s);
@@ -471,11 +473,11 @@ TEST(THttpCli, RelocationLoopStopsAtTheLimit) {
   c.http.SetRequestVer("1.1");
   int changes = 0;
   c.http.OnLocationChange = [&](TObject*) { ++changes; };
-  c.http.URL = kNginx + "/loop";
+  c.http.URL = Nginx() + "/loop";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(changes, kMaxRelocations);
   EXPECT_EQ(c.http.ResponseStatus(), 302);
-  EXPECT_EQ(c.http.Location(), kNginx + "/loop");
+  EXPECT_EQ(c.http.Location(), Nginx() + "/loop");
   EXPECT_NE(c.http.ResponseReason().find("limit of 20"), std::string::npos)
       << c.http.ResponseReason();
   // The 302's own body is what the document holds.
@@ -484,7 +486,7 @@ TEST(THttpCli, RelocationLoopStopsAtTheLimit) {
 
 TEST(THttpCli, RefusedConnection) {
   Client c;
-  c.http.URL = kNobody + "/x";
+  c.http.URL = Nobody() + "/x";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.http.ResponseStatus(), 404);
   EXPECT_EQ(c.http.ResponseReason(), "Connection refused (Error #10061)");
@@ -519,7 +521,7 @@ TEST(THttpCli, IdleTimeout) {
     SCOPED_TRACE(row.path);
     Client c;
     c.http.SetIdleTimeout(400);
-    c.http.URL = kRaw + row.path;
+    c.http.URL = Raw() + row.path;
     ASSERT_TRUE(c.Run(rqGet, 15000));
     EXPECT_EQ(c.last_error, httpErrIdleTimeout);
     EXPECT_EQ(c.http.ResponseStatus(), 404);
@@ -534,7 +536,7 @@ TEST(THttpCli, IdleTimeout) {
       EXPECT_EQ(e.ErrorCode(), 404);
     }
     // Usable again.
-    c.http.URL = kNginx + "/small.txt";
+    c.http.URL = Nginx() + "/small.txt";
     c.doc.SetSize(0);
     ASSERT_TRUE(c.Run(rqGet));
     EXPECT_EQ(c.doc.Bytes(), SmallDocument());
@@ -542,14 +544,14 @@ TEST(THttpCli, IdleTimeout) {
   // Pieces a tenth of a second apart never leave the connection silent for 400 ms.
   Client c;
   c.http.SetIdleTimeout(400);
-  c.http.URL = kRaw + "/trickle";
+  c.http.URL = Raw() + "/trickle";
   c.http.Get();
   EXPECT_EQ(c.http.ResponseStatus(), 200);
   EXPECT_EQ(c.doc.Size(), 10000);
   // No limit: the silent server holds the request until it is aborted.
   Client unlimited;
   unlimited.http.SetIdleTimeout(0);
-  unlimited.http.URL = kRaw + "/silent";
+  unlimited.http.URL = Raw() + "/silent";
   unlimited.http.StartRequest(rqGet);
   EXPECT_FALSE(PumpUntil([&] { return unlimited.done > 0; }, 1000));
   unlimited.http.Abort();
@@ -607,12 +609,13 @@ TEST(THttpCli, BasicAuthentication) {
     int requests;  // request lines sent
   };
   const Case cases[] = {
-      {kRaw + "/basic", "alice", "s3cret", 0, 200, 2},
-      {kRaw + "/basic", "alice", "wrong", 0, 401, 2},
-      {kRaw + "/basic", "alice", "s3cret", httpoNoBasicAuth, 401, 1},
-      {kRaw + "/basic", "", "", 0, 401, 1},
-      {kNginx + "/private/secret.txt", "alice", "s3cret", 0, 200, 2},
-      {"http://alice:s3cret@127.0.0.1:21400/private/secret.txt", "", "", 0, 200, 2},
+      {Raw() + "/basic", "alice", "s3cret", 0, 200, 2},
+      {Raw() + "/basic", "alice", "wrong", 0, 401, 2},
+      {Raw() + "/basic", "alice", "s3cret", httpoNoBasicAuth, 401, 1},
+      {Raw() + "/basic", "", "", 0, 401, 1},
+      {Nginx() + "/private/secret.txt", "alice", "s3cret", 0, 200, 2},
+      {"http://alice:s3cret@127.0.0.1:" + PeerPort("nginx") + "/private/secret.txt", "", "", 0, 200,
+       2},
   };
   for (const Case& k : cases) {
     for (const char* ver : {"1.0", "1.1"}) {
@@ -645,7 +648,7 @@ TEST(THttpCli, NtlmCheckedByTheServer) {
     for (const char* ver : {"1.0", "1.1"}) {
       Client c;
       c.http.SetRequestVer(ver);
-      c.http.URL = kNtlm + "/doc";
+      c.http.URL = Ntlm() + "/doc";
       c.http.Username = "alice";
       c.http.Password = k.password;
       ASSERT_TRUE(c.Run(rqGet));
@@ -663,7 +666,7 @@ TEST(THttpCli, NtlmPostSendsItsBodyWithTheAuthenticateMessage) {
   for (const char* ver : {"1.0", "1.1"}) {
     Client c;
     c.http.SetRequestVer(ver);
-    c.http.URL = kNtlm + "/form";
+    c.http.URL = Ntlm() + "/form";
     c.http.Username = "alice";
     c.http.Password = "s3cret";
     TMemoryStream body("a=1&b=2");
@@ -693,13 +696,13 @@ TEST(THttpCli, ThroughProxies) {
     int status;
   };
   const Case cases[] = {
-      {kTinyproxy, "proxy", "pw", 0, 200},
-      {kTinyproxy, "proxy", "bad", 0, 401},  // tinyproxy refuses with 401, not 407
-      {kTinyproxy, "", "", 0, 407},
-      {kSquid, "proxy", "pw", 0, 200},                // NTLM preferred
-      {kSquid, "proxy", "pw", httpoNoNTLMAuth, 200},  // Basic
-      {kSquid, "proxy", "bad", httpoNoNTLMAuth, 407},
-      {"http://" + kSquid, "proxy", "pw", 0, 200},
+      {Tinyproxy(), "proxy", "pw", 0, 200},
+      {Tinyproxy(), "proxy", "bad", 0, 401},  // tinyproxy refuses with 401, not 407
+      {Tinyproxy(), "", "", 0, 407},
+      {Squid(), "proxy", "pw", 0, 200},                // NTLM preferred
+      {Squid(), "proxy", "pw", httpoNoNTLMAuth, 200},  // Basic
+      {Squid(), "proxy", "bad", httpoNoNTLMAuth, 407},
+      {"http://" + Squid(), "proxy", "pw", 0, 200},
   };
   for (const Case& k : cases) {
     for (const char* ver : {"1.0", "1.1"}) {
@@ -709,7 +712,7 @@ TEST(THttpCli, ThroughProxies) {
       c.http.ProxyUsername = k.user;
       c.http.ProxyPassword = k.password;
       c.http.Options = k.options;
-      c.http.URL = kNginx + "/small.txt";
+      c.http.URL = Nginx() + "/small.txt";
       ASSERT_TRUE(c.Run(rqGet, 30000)) << k.proxy;
       EXPECT_EQ(c.http.ResponseStatus(), k.status)
           << k.proxy << " " << k.user << ":" << k.password << " " << int(k.options) << " " << ver;
@@ -721,7 +724,8 @@ TEST(THttpCli, ThroughProxies) {
 }
 
 TEST(THttpCli, AbortDuringLookupAndTransfer) {
-  for (const std::string& url : {std::string("http://localhost:21402/slow"), kRaw + "/slow"}) {
+  for (const std::string& url :
+       {"http://localhost:" + PeerPort("raw") + "/slow", Raw() + "/slow"}) {
     Client c;
     c.http.URL = url;
     c.http.StartRequest(rqGet);
@@ -739,7 +743,7 @@ TEST(THttpCli, AbortDuringLookupAndTransfer) {
     EXPECT_EQ(c.http.ResponseReason(), "Connection aborted on request");
     EXPECT_EQ(c.http.State(), hsReady);
     // The client is usable again.
-    c.http.URL = kNginx + "/small.txt";
+    c.http.URL = Nginx() + "/small.txt";
     c.doc.SetSize(0);
     ASSERT_TRUE(c.Run(rqGet));
     EXPECT_EQ(c.doc.Bytes(), SmallDocument());
@@ -753,7 +757,7 @@ TEST(THttpCli, GzipChunkedFromNginx) {
   c.http.OnBeforeHeaderSend = [](TObject*, const std::string&, std::vector<std::string>& h) {
     h.push_back("Accept-Encoding: gzip");
   };
-  c.http.URL = kNginx + "/gz/small.txt";
+  c.http.URL = Nginx() + "/gz/small.txt";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.http.TransferEncoding(), "chunked");
   const std::string& gz = c.doc.Bytes();
@@ -780,12 +784,12 @@ TEST(THttpCli, PutToNginx) {
   Client c;
   TMemoryStream body("put body\n");
   c.http.SendStream = &body;
-  c.http.URL = kNginx + "/put/new.txt";
+  c.http.URL = Nginx() + "/put/new.txt";
   ASSERT_TRUE(c.Run(rqPut));
   EXPECT_TRUE(c.http.ResponseStatus() == 201 || c.http.ResponseStatus() == 204)
       << c.http.ResponseStatus();
   c.doc.SetSize(0);
-  c.http.URL = kNginx + "/put/new.txt";
+  c.http.URL = Nginx() + "/put/new.txt";
   c.http.Get();
   EXPECT_EQ(c.doc.Bytes(), "put body\n");
 }
@@ -799,16 +803,16 @@ namespace {
 // request's answer, and nothing goes on in the clear. (Tunnels that open: http_cli_tls_win_test.)
 TEST(THttpCli, ConnectThroughProxyForHttps) {
   Client c;
-  c.http.Proxy = kTinyproxy;
-  c.http.URL = "https://127.0.0.1:21400/small.txt";
+  c.http.Proxy = Tinyproxy();
+  c.http.URL = "https://127.0.0.1:" + PeerPort("nginx") + "/small.txt";
   std::vector<std::string> sent, pushed;
   c.http.OnCommand = [&](TObject*, std::string& s) { sent.push_back(s); };
   c.http.OnDataPush = [&](TObject*, std::uint16_t) { pushed.push_back(c.http.DataPushLine()); };
   std::vector<THttpState> states;
   c.http.OnStateChange = [&](TObject*) { states.push_back(c.http.State()); };
   ASSERT_TRUE(c.Run(rqGet));
-  const std::vector<std::string> expected = {"CONNECT 127.0.0.1:21400 HTTP/1.0",
-                                             "Host: 127.0.0.1:21400",
+  const std::string target = "127.0.0.1:" + PeerPort("nginx");
+  const std::vector<std::string> expected = {"CONNECT " + target + " HTTP/1.0", "Host: " + target,
                                              "User-Agent: Mozilla/4.0 (compatible; HttpCli)", ""};
   EXPECT_EQ(sent, expected);
   ASSERT_FALSE(pushed.empty());
@@ -850,7 +854,7 @@ TEST(THttpCli, FailedWriteOrHandlerEndsTheRequest) {
     } else {
       c.http.DocStream = &full;
     }
-    c.http.URL = kNginx + "/big.bin";
+    c.http.URL = Nginx() + "/big.bin";
     ASSERT_TRUE(c.Run(rqGet));
     PumpFor(200);
     EXPECT_EQ(c.done, 1);
@@ -888,7 +892,7 @@ TEST(THttpCli, SynchronousRequestsInAWorkerThread) {
       http.SetMultiThreaded(true);
       TMemoryStream doc;
       http.DocStream = &doc;
-      http.URL = kRaw + "/trickle";  // about a second of waiting
+      http.URL = Raw() + "/trickle";  // about a second of waiting
       const DWORD start = GetTickCount();
       http.Get();
       w.wall_seconds = (GetTickCount() - start) / 1000.0;
@@ -900,7 +904,7 @@ TEST(THttpCli, SynchronousRequestsInAWorkerThread) {
       w.cpu_seconds = seconds(kernel) + seconds(user);
       w.trickle = doc.Bytes();
       doc.SetSize(0);
-      http.URL = kNginx + "/big.bin";
+      http.URL = Nginx() + "/big.bin";
       http.Get();
       w.big = doc.Bytes();
       w.status = http.ResponseStatus();
@@ -960,7 +964,7 @@ TEST(THttpCli, BrokenAnswersAreFailures) {
     for (const char* ver : {"1.0", "1.1"}) {
       Client c;
       c.http.SetRequestVer(ver);
-      c.http.URL = kRaw + k.path;
+      c.http.URL = Raw() + k.path;
       int changes = 0;
       c.http.OnLocationChange = [&](TObject*) { ++changes; };
       ASSERT_TRUE(c.Run(rqGet)) << k.path;
@@ -994,13 +998,13 @@ TEST(THttpCli, ChunkedBodyIgnoresContentLengthOnAKeptConnection) {
   c.http.SetRequestVer("1.1");
   int lookups = 0;
   c.http.OnStateChange = [&](TObject*) { lookups += c.http.State() == hsDnsLookup; };
-  c.http.URL = kRaw + "/chunked-with-length";
+  c.http.URL = Raw() + "/chunked-with-length";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.http.ResponseStatus(), 200);
   EXPECT_EQ(c.doc.Bytes(), std::string(0x1A, 'a') + std::string(0x10, 'b'));
   EXPECT_EQ(c.http.ReceivedBytes(), 42);
   c.doc.SetSize(0);
-  c.http.URL = kRaw + "/after-chunks";
+  c.http.URL = Raw() + "/after-chunks";
   ASSERT_TRUE(c.Run(rqGet));
   EXPECT_EQ(c.http.ResponseStatus(), 200);
   EXPECT_EQ(c.doc.Bytes(), "after");
@@ -1017,11 +1021,11 @@ TEST(THttpCli, LocationOfOtherStatusesIsNotFollowed) {
     Client c;
     int changes = 0;
     c.http.OnLocationChange = [&](TObject*) { ++changes; };
-    c.http.URL = kRaw + k.path;
+    c.http.URL = Raw() + k.path;
     c.http.Get();
     EXPECT_EQ(c.http.ResponseStatus(), k.status) << k.path;
     EXPECT_EQ(changes, 0) << k.path;
-    EXPECT_EQ(c.http.Location(), kRaw + k.path) << k.path;
+    EXPECT_EQ(c.http.Location(), Raw() + k.path) << k.path;
   }
 }
 
@@ -1031,10 +1035,10 @@ TEST(THttpCli, CredentialsStayWithTheirOrigin) {
     Client c;
     c.http.Username = "alice";
     c.http.Password = "s3cret";
-    c.http.URL = kRaw + "/auth-move";
+    c.http.URL = Raw() + "/auth-move";
     c.http.Get();
     EXPECT_EQ(c.http.ResponseStatus(), 200);
-    EXPECT_EQ(c.http.Location(), "http://localhost:21402/echo");
+    EXPECT_EQ(c.http.Location(), "http://localhost:" + PeerPort("raw") + "/echo");
     EXPECT_EQ(c.doc.Bytes().rfind("GET /echo HTTP/1.0\r\n", 0), 0u) << c.doc.Bytes();
     EXPECT_EQ(c.doc.Bytes().find("Authorization"), std::string::npos) << c.doc.Bytes();
   }
@@ -1043,11 +1047,11 @@ TEST(THttpCli, CredentialsStayWithTheirOrigin) {
     c.http.Username = "alice";
     c.http.Password = "s3cret";
     c.http.OnBeforeHeaderSend = [](TObject*, const std::string&, std::vector<std::string>& h) {
-      h.push_back("X-Move-To: http://localhost:21402/basic");
+      h.push_back("X-Move-To: http://localhost:" + PeerPort("raw") + "/basic");
     };
     std::vector<std::string> sent;
     c.http.OnCommand = [&](TObject*, std::string& line) { sent.push_back(line); };
-    c.http.URL = kRaw + "/auth-move";
+    c.http.URL = Raw() + "/auth-move";
     c.http.Get();
     EXPECT_EQ(c.http.ResponseStatus(), 401);
     int authorizations = 0;
@@ -1060,19 +1064,19 @@ TEST(THttpCli, CredentialsStayWithTheirOrigin) {
     c.http.ProxyPassword = "pw";
     int requests = 0;
     c.http.OnRequestHeaderBegin = [&](TObject*) { ++requests; };
-    c.http.URL = kRaw + "/proxy-challenge";
+    c.http.URL = Raw() + "/proxy-challenge";
     c.http.Get();  // a 407 is an answer, not an exception
     EXPECT_EQ(c.http.ResponseStatus(), 407);
     EXPECT_EQ(requests, 1);
   }
   {  // credentials in a URL hold for that request only
     Client c;
-    c.http.URL = "http://alice:s3cret@127.0.0.1:21402/basic";
+    c.http.URL = "http://alice:s3cret@127.0.0.1:" + PeerPort("raw") + "/basic";
     c.http.Get();
     EXPECT_EQ(c.http.ResponseStatus(), 200);
     EXPECT_EQ(c.http.Username, "");
     EXPECT_EQ(c.http.Password, "");
-    c.http.URL = kRaw + "/basic";
+    c.http.URL = Raw() + "/basic";
     c.http.Get();
     EXPECT_EQ(c.http.ResponseStatus(), 401);
   }
@@ -1082,12 +1086,12 @@ TEST(THttpCli, CredentialsStayWithTheirOrigin) {
 // as the next request's Range; a range the caller sets is.
 TEST(THttpCli, ReceivedContentRangeIsNotSentBack) {
   Client c;
-  c.http.URL = kRaw + "/range";
+  c.http.URL = Raw() + "/range";
   c.http.Get();
   EXPECT_EQ(c.http.ContentRangeBegin, "10");
   EXPECT_EQ(c.http.ContentRangeEnd, "19");
   c.doc.SetSize(0);
-  c.http.URL = kRaw + "/echo";
+  c.http.URL = Raw() + "/echo";
   c.http.Get();
   EXPECT_EQ(c.doc.Bytes().find("Range:"), std::string::npos) << c.doc.Bytes();
   c.doc.SetSize(0);

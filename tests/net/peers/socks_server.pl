@@ -1,7 +1,8 @@
 #!/usr/bin/perl
 # A SOCKS 4, 4A and 5 server on 127.0.0.1 for the socket tests, built on IO::Socket::Socks.
-#   socks_server.pl PORT [USER PASSWORD]
-# With a user and password, version 5 clients must authenticate with them. Names are handed
+#   socks_server.pl PORTS_FILE [USER PASSWORD]
+# It listens on a port of the system's choice and writes "port <number>" to PORTS_FILE once it
+# does. With a user and password, version 5 clients must authenticate with them. Names are handed
 # on unresolved (SocksResolve), which is what version 4A needs. A target that cannot be
 # reached is answered with 92 in version 4 and 5 (connection refused) in version 5. Each
 # client is served in a child process that relays bytes both ways until either side closes.
@@ -11,12 +12,12 @@ use IO::Select;
 use IO::Socket::INET;
 use IO::Socket::Socks qw(:constants $SOCKS_ERROR);
 
-my ($port, $user, $password) = @ARGV;
+my ($ports_file, $user, $password) = @ARGV;
 $SIG{CHLD} = 'IGNORE';
 
 my %options = (
     ProxyAddr    => '127.0.0.1',
-    ProxyPort    => $port,
+    ProxyPort    => 0,
     Listen       => 10,
     ReuseAddr    => 1,
     SocksVersion => [4, 5],
@@ -27,6 +28,11 @@ if (defined $user) {
     $options{UserAuth} = sub { return $_[0] eq $user && $_[1] eq $password; };
 }
 my $server = IO::Socket::Socks->new(%options) or die "socks server: $SOCKS_ERROR\n";
+# Whole or not at all: whoever sees the file sees the port.
+open(my $ports, '>', "$ports_file.new") or die "socks server: $ports_file.new: $!\n";
+print $ports 'port ', $server->sockport, "\n";
+close $ports or die "socks server: $ports_file.new: $!\n";
+rename "$ports_file.new", $ports_file or die "socks server: $ports_file: $!\n";
 
 while (1) {
     my $client = $server->accept() or next;

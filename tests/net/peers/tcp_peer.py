@@ -1,21 +1,21 @@
 #!/usr/bin/env python3
-"""TCP peers for the socket tests, all on 127.0.0.1, one port per behaviour.
+"""TCP peers for the network tests, all on 127.0.0.1, one port per behaviour.
 
-    tcp_peer.py --base PORT --pidfile FILE   starts them in the background and returns once
-                                             every port listens; kill the pid to stop them.
+    tcp_peer.py PORTS_FILE   serves until stopped (tests/net/http/peers/peers.py starts it)
 
-Ports, counted from PORT:
-  +0 echo       sends back every byte it receives, until the client closes
-  +1 silent     accepts and never reads or writes (a peer whose buffers fill up)
-  +2 burst      sends BURST_BYTES of a known pattern at once, then closes
-  +3 reset      accepts and resets the connection at once
-  +4 close-n    reads CLOSE_AFTER bytes, then closes
-  +5 socks5-tail a scripted SOCKS 5 server (no authentication) whose connect reply is followed
-                 by the bytes "abc" in the same write; then it echoes
-  +6 socks5-drip the same, but every byte of its replies goes out in a write of its own
+Every port is the system's choice; once all listen, PORTS_FILE gets one "name port" line each:
+  echo         sends back every byte it receives, until the client closes
+  silent       accepts and never reads or writes (a peer whose buffers fill up)
+  burst        sends BURST_BYTES of a known pattern at once, then closes
+  reset        accepts and resets the connection at once
+  close-after  reads CLOSE_AFTER bytes, then closes
+  socks5-tail  a scripted SOCKS 5 server (no authentication) whose connect reply is followed
+               by the bytes "abc" in the same write; then it echoes
+  socks5-drip  the same, but every byte of its replies goes out in a write of its own
+  refused      bound but not listening, so connections are refused; held bound, no other
+               process can start listening there while the tests run
 """
 import time
-import argparse
 import os
 import socket
 import socketserver
@@ -122,29 +122,29 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
 
 
+HANDLERS = {"echo": Echo, "silent": Silent, "burst": Burst, "reset": Reset,
+            "close-after": CloseAfter, "socks5-tail": Socks5Scripted, "socks5-drip": Socks5Drip}
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--base", type=int, required=True)
-    parser.add_argument("--pidfile", required=True)
-    args = parser.parse_args()
-
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
     stop = threading.Event()
-    servers = []
-    for offset, handler in enumerate([Echo, Silent, Burst, Reset, CloseAfter, Socks5Scripted, Socks5Drip]):
-        server = Server(("127.0.0.1", args.base + offset), handler)
-        server.stop = stop
-        servers.append(server)
+    servers = {}
+    for name, handler in HANDLERS.items():
+        servers[name] = Server(("127.0.0.1", 0), handler)
+        servers[name].stop = stop
+    refused = socket.socket()
+    refused.bind(("127.0.0.1", 0))
 
-    pid = os.fork()
-    if pid:
-        with open(args.pidfile, "w") as f:
-            f.write(f"{pid}\n")
-        return 0
-    os.setsid()
-    devnull = os.open(os.devnull, os.O_RDWR)
-    for fd in (0, 1, 2):
-        os.dup2(devnull, fd)
-    threads = [threading.Thread(target=s.serve_forever, daemon=True) for s in servers]
+    ports = {name: server.server_address[1] for name, server in servers.items()}
+    ports["refused"] = refused.getsockname()[1]
+    # Written whole or not at all: a reader that sees the file sees every port.
+    with open(sys.argv[1] + ".new", "w") as f:
+        f.write("".join(f"{name} {port}\n" for name, port in ports.items()))
+    os.replace(sys.argv[1] + ".new", sys.argv[1])
+
+    threads = [threading.Thread(target=s.serve_forever, daemon=True) for s in servers.values()]
     for t in threads:
         t.start()
     for t in threads:

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "../peer_ports.h"
 #include "app/application_win.h"
 #include "net/socket/wsocket_win.h"
 #include "socket_test_support_win.h"
 
 namespace {
 
-std::string SocksTailPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 5); }
-std::string SilentPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 1); }
+std::string SocksTailPort() { return PeerPort("tcp_peer", "socks5-tail"); }
+std::string SilentPort() { return PeerPort("tcp_peer", "silent"); }
 
 // A client connected to a served socket that our own listening socket accepted.
 struct Pair {

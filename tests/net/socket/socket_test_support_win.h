@@ -1,11 +1,9 @@
-// Helpers for the socket tests under Wine: a bounded message loop and the peers' ports.
+// Helpers for the socket tests under Wine: a bounded message loop.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <functional>
-#include <string>
 
 // Dispatches this thread's messages until `done` holds or `limit_ms` have passed (a guard
 // against a hang, not a measurement); returns whether `done` held.
@@ -26,10 +24,4 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD limit_ms = 10000)
 // Dispatches whatever is waiting for about `ms` milliseconds (to see that nothing more comes).
 inline void PumpFor(DWORD ms) {
   PumpUntil([] { return false; }, ms);
-}
-
-// A port given by the test fixture through the environment, plus an offset.
-inline std::string PeerPort(const char* variable, int offset) {
-  const char* base = std::getenv(variable);
-  return std::to_string((base ? std::atoi(base) : 0) + offset);
 }

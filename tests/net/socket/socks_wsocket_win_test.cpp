@@ -5,19 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "../peer_ports.h"
 #include "net/socket/wsocket_win.h"
 #include "socket_test_support_win.h"
 
 namespace {
 
-std::string EchoPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 0); }
-std::string ScriptedSocks5Port() { return PeerPort("QUORVEL_TCP_PEER_BASE", 5); }
-std::string DripSocks5Port() { return PeerPort("QUORVEL_TCP_PEER_BASE", 6); }
-std::string RefusedPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 9); }
-std::string MicrosocksPort() { return PeerPort("QUORVEL_SOCKS_BASE", 0); }
-std::string MicrosocksAuthPort() { return PeerPort("QUORVEL_SOCKS_BASE", 1); }
-std::string PerlSocksPort() { return PeerPort("QUORVEL_SOCKS_BASE", 2); }
-std::string PerlSocksAuthPort() { return PeerPort("QUORVEL_SOCKS_BASE", 3); }
+std::string EchoPort() { return PeerPort("tcp_peer", "echo"); }
+std::string ScriptedSocks5Port() { return PeerPort("tcp_peer", "socks5-tail"); }
+std::string DripSocks5Port() { return PeerPort("tcp_peer", "socks5-drip"); }
+std::string RefusedPort() { return PeerPort("tcp_peer", "refused"); }
+std::string MicrosocksPort() { return PeerPort("microsocks"); }
+std::string MicrosocksAuthPort() { return PeerPort("microsocks_auth"); }
+std::string PerlSocksPort() { return PeerPort("perlsocks"); }
+std::string PerlSocksAuthPort() { return PeerPort("perlsocks_auth"); }
 
 // Every SOCKS-related event of a socket, in order.
 struct SocksLog {

@@ -9,21 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "../peer_ports.h"
 #include "net/socket/winsock_library_win.h"
 #include "socket_test_support_win.h"
 
 namespace {
 
 // The Python peers of tests/net/peers/tcp_peer.py.
-std::string EchoPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 0); }
-std::string SilentPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 1); }
-std::string BurstPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 2); }
-std::string ResetPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 3); }
-std::string CloseAfterPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 4); }
-// Nothing listens there: the fixture keeps the port free.
-std::string RefusedPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 9); }
-// Our own listening sockets.
-std::string ListenPort() { return PeerPort("QUORVEL_TCP_PEER_BASE", 10); }
+std::string EchoPort() { return PeerPort("tcp_peer", "echo"); }
+std::string SilentPort() { return PeerPort("tcp_peer", "silent"); }
+std::string BurstPort() { return PeerPort("tcp_peer", "burst"); }
+std::string ResetPort() { return PeerPort("tcp_peer", "reset"); }
+std::string CloseAfterPort() { return PeerPort("tcp_peer", "close-after"); }
+// Nothing listens there: the peer holds the port bound without listening.
+std::string RefusedPort() { return PeerPort("tcp_peer", "refused"); }
 
 constexpr int kBurstBytes = 200000;
 
@@ -106,6 +105,18 @@ bool ConnectToEcho(TWSocket& socket) {
   Aim(socket, EchoPort());
   socket.Connect();
   return PumpUntil([&] { return socket.State() == wsConnected; }) && first_write.Wait();
+}
+
+// A port that was free a moment ago: the system's choice for a listener closed again, for a
+// test that must name the port it listens on.
+std::string FreePort() {
+  TWSocket probe;
+  probe.SetAddr("127.0.0.1");
+  probe.SetPort("0");
+  probe.Listen();
+  const std::string port = probe.GetBoundPort();
+  probe.Close();
+  return port;
 }
 
 // A listening socket on a port of the system's choice, and the connection it accepted.
@@ -550,11 +561,12 @@ TEST(TWSocket, ListenAcceptDupAndGracefulCloseDeliverEveryByte) {
     if (count > 0) got.append(buffer, static_cast<std::size_t>(count));
   };
   served.OnSessionClosed = [&](TObject*, uint16_t) { ++served_closed; };
+  const std::string port = FreePort();
   server.SetAddr("127.0.0.1");
-  server.SetPort(ListenPort());
+  server.SetPort(port);
   server.Listen();
   EXPECT_EQ(server.State(), wsListening);
-  EXPECT_EQ(server.GetBoundPort(), ListenPort());
+  EXPECT_EQ(server.GetBoundPort(), port);
   EXPECT_EQ(server.GetBoundAddr(), "127.0.0.1");
 
   std::string payload(3 * 1024 * 1024 + 17, '\0');
@@ -568,7 +580,7 @@ TEST(TWSocket, ListenAcceptDupAndGracefulCloseDeliverEveryByte) {
     all_sent = true;
     client.Close();  // what the system still holds must reach the peer
   };
-  Aim(client, ListenPort());
+  Aim(client, port);
   client.Connect();
   ASSERT_TRUE(PumpUntil([&] { return served_closed > 0; }, 30000));
   EXPECT_TRUE(all_sent);

@@ -1,8 +1,11 @@
 // An HTTP server that demands NTLM and checks the client's answer against the password with
 // the independent httpntlm implementation: it computes the LM and NT responses httpntlm would
 // send for the same challenge and password and compares them byte for byte with the client's.
-// Usage: node ntlm_server.js PORT. User "alice", password "s3cret"; the challenge is fixed.
+// Usage: node ntlm_server.js PORTS_FILE. Listens on a port of the system's choice and writes
+// "port <number>" to PORTS_FILE once it does. User "alice", password "s3cret"; the challenge is
+// fixed.
 'use strict';
+const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const {ntlm} = require(path.join(__dirname, '..', '..', 'ntlm', 'ntlm_crosscheck', 'node_modules', 'httpntlm'));
@@ -70,4 +73,9 @@ const server = http.createServer((req, res) => {
   req.on('end', () => answer(req, res, Buffer.concat(pieces)));
 });
 server.keepAliveTimeout = 10000;
-server.listen(Number(process.argv[2]), '127.0.0.1');
+server.listen(0, '127.0.0.1', () => {
+  // Whole or not at all: whoever sees the file sees the port.
+  const file = process.argv[2];
+  fs.writeFileSync(file + '.new', `port ${server.address().port}\n`);
+  fs.renameSync(file + '.new', file);
+});

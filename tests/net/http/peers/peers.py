@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Starts and stops the HTTP client tests' servers on 127.0.0.1.
+"""Starts and stops the network tests' servers on 127.0.0.1.
 
 Usage: peers.py start|stop NAME DIR
 Each server gets its configuration, documents and logs under DIR/NAME, runs in a process
-group of its own, and is stopped through the process id recorded at start. `start` returns
-once the server accepts connections.
+group of its own, and is stopped through the process id recorded at start. Its ports are
+chosen at start, never fixed, so that test runs of several checkouts on one machine keep
+apart: DIR/NAME/ports holds one "name port" line for each ("port" for a server with one).
+Servers of our own bind port 0 and write that file themselves once they listen; for the
+others a free port is picked here just before the start (and picked again should another
+process take it first). `start` returns once the server's own processes listen on its ports.
 """
 import hashlib
 import os
@@ -16,12 +20,12 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PORTS = {"nginx": 21400, "pyhttp": 21401, "raw": 21402, "tinyproxy": 21403, "squid": 21404,
-         "ntlm": 21406, "microsocks": 21410, "microsocks_auth": 21411, "perlsocks": 21412,
-         "perlsocks_auth": 21413}
+SERVERS = ("nginx", "nginx_tls", "pyhttp", "raw", "tinyproxy", "squid", "ntlm", "microsocks",
+           "microsocks_auth", "perlsocks", "perlsocks_auth", "tcp_peer")
 # The SOCKS servers' user and password.
 SOCKS_USER, SOCKS_PASSWORD = "alice", "wonder"
 PERL_SOCKS = os.path.join(HERE, "..", "..", "peers", "socks_server.pl")
+TCP_PEER = os.path.join(HERE, "..", "..", "peers", "tcp_peer.py")
 # Documents every web server of the tests serves.
 SMALL = b"Quorvel test document\r\n" * 40
 
@@ -43,6 +47,27 @@ def documents(root):
     write(os.path.join(root, "private", "secret.txt"), b"secret document\n")
 
 
+def free_ports(d, *names):
+    """Ports free at this moment, one for each name, written to DIR/ports. Every socket is held
+    until all are chosen, so no two names get the same port."""
+    held = []
+    try:
+        for _ in names:
+            s = socket.socket()
+            held.append(s)
+            s.bind(("127.0.0.1", 0))
+        ports = {name: s.getsockname()[1] for name, s in zip(names, held)}
+    finally:
+        for s in held:
+            s.close()
+    write(ports_file(d), "".join(f"{n} {p}\n" for n, p in ports.items()))
+    return ports
+
+
+def ports_file(d):
+    return os.path.join(d, "ports")
+
+
 def nginx(d):
     www = os.path.join(d, "www")
     documents(www)
@@ -52,6 +77,7 @@ def nginx(d):
     os.system(f"chmod -R a+rwX {d}")  # the worker process runs unprivileged
     # alice:s3cret in the {PLAIN} form nginx reads directly.
     write(os.path.join(d, "htpasswd"), "alice:{PLAIN}s3cret\n")
+    port = free_ports(d, "port")["port"]
     conf = f"""
 worker_processes 1;
 error_log {d}/logs/error.log;
@@ -70,11 +96,11 @@ http {{
   keepalive_requests 1000;
   sendfile on;
   server {{
-    listen 127.0.0.1:{PORTS['nginx']};
+    listen 127.0.0.1:{port};
     server_name localhost;
     root {www};
     location = /redirect {{ return 302 /small.txt; }}
-    location = /redirect-absolute {{ return 302 http://127.0.0.1:{PORTS['nginx']}/page.html; }}
+    location = /redirect-absolute {{ return 302 http://127.0.0.1:{port}/page.html; }}
     location = /redirect-relative {{ return 302 dir/; }}
     location = /loop {{ return 302 /loop; }}
     location = /post-target {{ return 302 /small.txt; }}
@@ -93,12 +119,6 @@ http {{
 """
     write(os.path.join(d, "nginx.conf"), conf)
     return ["nginx", "-p", d, "-c", os.path.join(d, "nginx.conf"), "-g", "daemon off;"]
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def openssl(*args, cwd):
@@ -153,8 +173,8 @@ commonName = supplied
 
 
 def nginx_tls(d):
-    """nginx over TLS, one port per certificate, the ports chosen now and written to
-    DIR/ports as "name port" lines."""
+    """nginx over TLS, one port per certificate, and one in plain http that the TLS servers
+    relocate to."""
     www = os.path.join(d, "www")
     documents(www)
     c = os.path.join(d, "certs")
@@ -162,10 +182,7 @@ def nginx_tls(d):
     for sub in ("logs", "tmp"):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
     os.system(f"chmod -R a+rwX {d}")
-    ports = {name: free_port()
-             for name in ("trusted", "expired", "wrong", "self", "tls10", "plain")}
-    write(os.path.join(d, "ports"), "".join(f"{n} {p}\n" for n, p in ports.items()))
-    plain = PORTS["nginx"]
+    ports = free_ports(d, "trusted", "expired", "wrong", "self", "tls10", "plain")
 
     def server(name, cert, extra=""):
         tls = f"""ssl;
@@ -176,7 +193,7 @@ def nginx_tls(d):
     listen 127.0.0.1:{ports[name]} {tls}
     {extra}
     root {www};
-    location = /to-http {{ return 302 http://localhost:{plain}/small.txt; }}
+    location = /to-http {{ return 302 http://localhost:{ports['plain']}/small.txt; }}
     location = /to-https {{ return 302 /small.txt; }}
   }}"""
 
@@ -212,16 +229,16 @@ http {{
 def pyhttp(d):
     documents(os.path.join(d, "www"))
     return [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-            os.path.join(d, "www"), str(PORTS["pyhttp"])]
+            os.path.join(d, "www"), str(free_ports(d, "port")["port"])]
 
 
 def raw(d):
-    return [sys.executable, os.path.join(HERE, "raw_server.py"), str(PORTS["raw"])]
+    return [sys.executable, os.path.join(HERE, "raw_server.py"), ports_file(d)]
 
 
 def tinyproxy(d):
     conf = f"""
-Port {PORTS['tinyproxy']}
+Port {free_ports(d, "port")["port"]}
 Listen 127.0.0.1
 Timeout 30
 MaxClients 20
@@ -243,12 +260,11 @@ def squid(d):
                    check=True, stderr=subprocess.DEVNULL)
     for sub in ("logs", "cache"):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
-    # A second port, chosen now and written to DIR/ports, that asks for no credentials.
-    open_port = free_port()
-    write(os.path.join(d, "ports"), f"open {open_port}\n")
+    # A second port that asks for no credentials.
+    ports = free_ports(d, "port", "open")
     conf = f"""
-http_port 127.0.0.1:{PORTS['squid']}
-http_port 127.0.0.1:{open_port} name=open
+http_port 127.0.0.1:{ports['port']}
+http_port 127.0.0.1:{ports['open']} name=open
 pid_filename {d}/squid.pid
 cache_log {d}/logs/cache.log
 access_log {d}/logs/access.log
@@ -273,64 +289,111 @@ http_access deny all
 
 
 def ntlm(d):
-    return ["node", os.path.join(HERE, "ntlm_server.js"), str(PORTS["ntlm"])]
+    return ["node", os.path.join(HERE, "ntlm_server.js"), ports_file(d)]
 
 
 def microsocks(d):
-    return ["microsocks", "-i", "127.0.0.1", "-p", str(PORTS["microsocks"])]
+    return ["microsocks", "-i", "127.0.0.1", "-p", str(free_ports(d, "port")["port"])]
 
 
 def microsocks_auth(d):
-    return ["microsocks", "-i", "127.0.0.1", "-p", str(PORTS["microsocks_auth"]),
+    return ["microsocks", "-i", "127.0.0.1", "-p", str(free_ports(d, "port")["port"]),
             "-u", SOCKS_USER, "-P", SOCKS_PASSWORD]
 
 
 def perlsocks(d):
-    return ["perl", PERL_SOCKS, str(PORTS["perlsocks"])]
+    return ["perl", PERL_SOCKS, ports_file(d)]
 
 
 def perlsocks_auth(d):
-    return ["perl", PERL_SOCKS, str(PORTS["perlsocks_auth"]), SOCKS_USER, SOCKS_PASSWORD]
+    return ["perl", PERL_SOCKS, ports_file(d), SOCKS_USER, SOCKS_PASSWORD]
 
 
-def accepts(port):
+def tcp_peer(d):
+    return [sys.executable, TCP_PEER, ports_file(d)]
+
+
+def listeners(ports):
+    """The socket inodes listening on 127.0.0.1 at any of the ports, by port."""
+    loopback = "%08X" % int.from_bytes(socket.inet_aton("127.0.0.1"), sys.byteorder)
+    wanted = {f"{loopback}:{port:04X}": port for port in ports}
+    found = {}
+    with open("/proc/net/tcp") as f:
+        for line in list(f)[1:]:
+            fields = line.split()
+            if fields[1] in wanted and fields[3] == "0A":  # 0A: listening
+                found.setdefault(wanted[fields[1]], set()).add(fields[9])
+    return found
+
+
+def sockets_of_group(group):
+    """The socket inodes open in the processes of a process group."""
+    inodes = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.getpgid(int(pid)) != group:
+                continue
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                target = os.readlink(f"/proc/{pid}/fd/{fd}")
+                if target.startswith("socket:["):
+                    inodes.add(target[len("socket:["):-1])
+        except OSError:  # ended meanwhile
+            pass
+    return inodes
+
+
+def listening(d, group):
+    """Whether DIR/ports is there and the processes of the server's group listen on each of its
+    ports (all but "refused", held bound without a listener so that connections are refused).
+    A connection alone would not tell: another process may have taken a port picked here, and
+    would answer in the server's stead."""
     try:
-        with socket.create_connection(("127.0.0.1", port), timeout=1):
-            return True
-    except OSError:
+        with open(ports_file(d)) as f:
+            ports = [int(p) for n, p in (line.split() for line in f if line.strip())
+                     if n != "refused"]
+    except FileNotFoundError:
         return False
-
-
-def port_of(name, d):
-    """The fixed port of a server, or the first of those it chose at start."""
-    if name in PORTS:
-        return PORTS[name]
-    return int(open(os.path.join(d, "ports")).read().split()[1])
+    found = listeners(ports)
+    if set(found) != set(ports):
+        return False
+    ours = sockets_of_group(group)
+    return all(inodes & ours for inodes in found.values())
 
 
 def start(name, d):
     stop(name, d)
     os.makedirs(d, exist_ok=True)
-    command = globals()[name](d)
-    log = open(os.path.join(d, "server.log"), "ab")
-    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                               start_new_session=True, cwd=d)
-    write(os.path.join(d, "pid"), str(process.pid))
-    deadline = time.time() + 30
-    while time.time() < deadline:
-        if process.poll() is not None:
+    # A port picked here can be taken by another process before the server binds it; the
+    # server then ends or stays deaf, and gets new ports at the next try.
+    for _ in range(3):
+        command = globals()[name](d)
+        picked_here = os.path.exists(ports_file(d))
+        log = open(os.path.join(d, "server.log"), "ab")
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                   start_new_session=True, cwd=d)
+        write(os.path.join(d, "pid"), str(process.pid))
+        deadline = time.time() + 30
+        while time.time() < deadline and process.poll() is None:
+            if listening(d, process.pid):
+                return
+            time.sleep(0.2)
+        if process.poll() is None:
+            stop(name, d)
+        else:
             # No pid file may outlive its process: a later stop would signal whatever
             # process group has taken the number over (seen: a test program's).
             os.remove(os.path.join(d, "pid"))
-            sys.exit(f"{name} ended at start; see {d}/server.log")
-        if accepts(port_of(name, d)):
-            return
-        time.sleep(0.2)
+        if not picked_here:
+            break
     stop(name, d)
-    sys.exit(f"{name} did not accept connections on port {port_of(name, d)}")
+    sys.exit(f"{name} did not listen on its ports; see {d}/server.log")
 
 
 def stop(name, d):
+    # Gone with the server: a test run without it fails for want of the file, not on a port
+    # that someone else may hold by now.
+    if os.path.exists(ports_file(d)):
+        os.remove(ports_file(d))
     pid_file = os.path.join(d, "pid")
     if not os.path.exists(pid_file):
         return
@@ -353,7 +416,7 @@ def stop(name, d):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] not in ("start", "stop") or sys.argv[2] not in list(PORTS) + ["nginx_tls"]:
+    if len(sys.argv) != 4 or sys.argv[1] not in ("start", "stop") or sys.argv[2] not in SERVERS:
         sys.exit(__doc__)
     action, name, directory = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     (start if action == "start" else stop)(name, os.path.join(directory, name))

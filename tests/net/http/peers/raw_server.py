@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Answers that no real server gives on demand, one per request path, on 127.0.0.1.
 
-Usage: raw_server.py PORT. Every answer is written as raw bytes; most close the connection
-after it. /echo answers with the request header it received, so tests can read what the
-client sent.
+Usage: raw_server.py PORTS_FILE. Listens on a port of the system's choice and writes
+"port <number>" to PORTS_FILE once it does. Every answer is written as raw bytes; most close
+the connection after it. /echo answers with the request header it received, so tests can read
+what the client sent.
 """
+import os
 import select
 import socket
 import socketserver
@@ -223,9 +225,17 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
 
 
-PORT = 0
+def report_ports(path, ports):
+    """Writes "name port" lines whole or not at all: a reader that sees the file sees them all."""
+    with open(path + ".new", "w") as f:
+        f.write("".join(f"{name} {port}\n" for name, port in ports.items()))
+    os.replace(path + ".new", path)
+
+
+PORT = 0  # the port this server got, which the relocations to another origin name
 
 if __name__ == "__main__":
-    PORT = int(sys.argv[1])
-    with Server(("127.0.0.1", PORT), Handler) as server:
+    with Server(("127.0.0.1", 0), Handler) as server:
+        PORT = server.server_address[1]
+        report_ports(sys.argv[1], {"port": PORT})
         server.serve_forever()

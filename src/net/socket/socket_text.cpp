@@ -36,6 +36,20 @@ bool IsDottedAddress(std::string_view text) {
   return dots == 3 && group <= 255;
 }
 
+std::optional<std::array<unsigned char, 4>> DottedAddressBytes(std::string_view text) {
+  if (!IsDottedAddress(text)) return std::nullopt;
+  std::array<unsigned char, 4> bytes{};
+  std::size_t group = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      ++group;
+    } else if (IsDigit(c)) {
+      bytes[group] = static_cast<unsigned char>(bytes[group] * 10 + (c - '0'));
+    }
+  }
+  return bytes;
+}
+
 std::string TrimBlanks(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();

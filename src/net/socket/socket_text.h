@@ -1,12 +1,18 @@
 // Text rules of the socket layer that need no system call: address and number forms.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // True for four decimal groups of at most 255 joined by three dots ("1.2.3.4"), with blanks
 // allowed before and after; false for anything else ("1.2.3", ".1.2.3", "1.2.3.256", "1..2.3").
 bool IsDottedAddress(std::string_view text);
+
+// The four bytes of a dotted address (see IsDottedAddress), first group first; nullopt for any
+// other text.
+std::optional<std::array<unsigned char, 4>> DottedAddressBytes(std::string_view text);
 
 // The text without control characters and blanks at either end.
 std::string TrimBlanks(std::string_view text);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/win/scoped_handle_win.h"
+#include "net/socket/socket_text.h"
 #include "net/socket/winsock_library_win.h"
 
 namespace {
@@ -15,6 +17,8 @@ constexpr ULONG kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT 
                                 ISC_REQ_CONFIDENTIALITY | ISC_REQ_EXTENDED_ERROR |
                                 ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
                                 ISC_REQ_MANUAL_CRED_VALIDATION;
+// The SSL policy's SECURITY_FLAG_IGNORE_CERT_CN_INVALID (the HTTP API headers define it).
+constexpr DWORD kIgnoreNameCheck = 0x00001000;
 // Room for the largest record and what follows it in one read.
 constexpr std::size_t kCipherRoom = 2 * (16384 + 2048 + 5);
 
@@ -24,6 +28,47 @@ std::wstring Wide(const std::string& text) {
   std::wstring wide(static_cast<std::size_t>(count), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
   return wide;
+}
+
+struct CertificateTraits {
+  using Handle = PCCERT_CONTEXT;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { CertFreeCertificateContext(h); }
+};
+struct CertificateChainTraits {
+  using Handle = PCCERT_CHAIN_CONTEXT;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { CertFreeCertificateChain(h); }
+};
+struct LocalMemoryTraits {
+  using Handle = void*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { LocalFree(h); }
+};
+
+// Whether the certificate's subject alternative names hold this IPv4 address.
+bool NamesAddress(PCCERT_CONTEXT certificate, const std::array<unsigned char, 4>& address) {
+  const CERT_INFO* info = certificate->pCertInfo;
+  const CERT_EXTENSION* extension =
+      CertFindExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
+  if (!extension) return false;
+  void* decoded = nullptr;
+  DWORD size = 0;
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                           extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded,
+                           &size)) {
+    return false;
+  }
+  const ScopedHandle<LocalMemoryTraits> owned(decoded);
+  const auto* names = static_cast<const CERT_ALT_NAME_INFO*>(decoded);
+  for (DWORD i = 0; i < names->cAltEntry; ++i) {
+    const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+    if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
+        std::memcmp(entry.IPAddress.pbData, address.data(), 4) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -141,31 +186,35 @@ TCustomTlsWSocket::Step TCustomTlsWSocket::HandshakeStep() {
 }
 
 bool TCustomTlsWSocket::VerifyServer() {
-  PCCERT_CONTEXT certificate = nullptr;
-  if (QueryContextAttributesA(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate) !=
-          SEC_E_OK ||
-      !certificate) {
+  PCCERT_CONTEXT leaf = nullptr;
+  if (QueryContextAttributesA(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &leaf) != SEC_E_OK ||
+      !leaf) {
     Fail(tlsHandshakeFailed, 0);
     return false;
   }
+  const ScopedHandle<CertificateTraits> certificate(leaf);
   LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
   CERT_CHAIN_PARA chain_para{};
   chain_para.cbSize = sizeof chain_para;
   chain_para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
   chain_para.RequestedUsage.Usage.cUsageIdentifier = 1;
   chain_para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  const BOOL built = CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
-                                             &chain_para, 0, nullptr, &chain);
-  CertFreeCertificateContext(certificate);
-  if (!built || !chain) {
+  PCCERT_CHAIN_CONTEXT built_chain = nullptr;
+  if (!CertGetCertificateChain(nullptr, leaf, nullptr, leaf->hCertStore, &chain_para, 0, nullptr,
+                               &built_chain) ||
+      !built_chain) {
     Fail(tlsUntrusted, GetLastError());
     return false;
   }
+  const ScopedHandle<CertificateChainTraits> chain(built_chain);
+  // An address is matched against the certificate's IP names below: the system's name check
+  // knows host names only (Wine's refuses every address).
+  const std::optional<std::array<unsigned char, 4>> address = DottedAddressBytes(server_name_);
   std::wstring name = Wide(server_name_);
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbStruct = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
+  ssl.fdwChecks = address ? kIgnoreNameCheck : 0;
   ssl.pwszServerName = name.data();
   CERT_CHAIN_POLICY_PARA policy{};
   policy.cbSize = sizeof policy;
@@ -173,9 +222,8 @@ bool TCustomTlsWSocket::VerifyServer() {
   CERT_CHAIN_POLICY_STATUS result{};
   result.cbSize = sizeof result;
   const BOOL checked =
-      CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result);
-  const std::uint32_t chain_status = chain->TrustStatus.dwErrorStatus;
-  CertFreeCertificateChain(chain);
+      CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &result);
+  const std::uint32_t chain_status = chain.get()->TrustStatus.dwErrorStatus;
   const std::uint32_t error = checked ? result.dwError : GetLastError();
   if (checked && error != 0) {
     Fail(TlsCodeOfPolicyError(error), error);
@@ -183,9 +231,15 @@ bool TCustomTlsWSocket::VerifyServer() {
   }
   const std::uint16_t chain_code =
       checked ? TlsCodeOfChainStatus(chain_status) : static_cast<std::uint16_t>(tlsUntrusted);
-  if (chain_code == 0) return true;
-  Fail(chain_code, chain_status);
-  return false;
+  if (chain_code != 0) {
+    Fail(chain_code, chain_status);
+    return false;
+  }
+  if (address && !NamesAddress(leaf, *address)) {
+    Fail(tlsWrongName, static_cast<std::uint32_t>(CERT_E_CN_NO_MATCH));
+    return false;
+  }
+  return true;
 }
 
 void TCustomTlsWSocket::Fail(std::uint16_t code, std::uint32_t status) {

@@ -166,6 +166,29 @@ TEST(THttpCliTls, RefusedServers) {
   }
 }
 
+// An address in the URL is checked against the certificate's IP names, not its DNS names.
+TEST(THttpCliTls, AnAddressForAName) {
+  if (Untrusted()) GTEST_SKIP() << "run with the test CA trusted";
+  struct Case {
+    const char* server;
+    int status;
+    std::uint16_t error;
+  };
+  // "trusted" names localhost and 127.0.0.1; "wrong" names wrong.example only.
+  for (const Case& k : {Case{"trusted", 200, 0}, Case{"wrong", 404, tlsWrongName}}) {
+    Client c;
+    c.http.URL = "https://127.0.0.1:" + PeerPort("nginx_tls", k.server) + "/small.txt";
+    ASSERT_TRUE(c.Run(rqGet)) << k.server;
+    EXPECT_EQ(c.http.ResponseStatus(), k.status) << k.server << ": " << c.http.ResponseReason();
+    EXPECT_EQ(c.last_error, k.error) << k.server;
+    EXPECT_EQ(c.doc.Bytes(), k.status == 200 ? SmallDocument() : "") << k.server;
+    if (k.error) {
+      EXPECT_NE(c.http.ResponseReason().find("does not name 127.0.0.1"), std::string::npos)
+          << c.http.ResponseReason();
+    }
+  }
+}
+
 // https through squid's CONNECT: the tunnel asks for the proxy's credentials (Basic or NTLM),
 // which go to the proxy only; TLS runs inside the tunnel to the server.
 TEST(THttpCliTls, ThroughAProxysTunnel) {

@@ -29,6 +29,20 @@ TEST(IsDottedAddress, Table) {
   for (const Case& c : cases) EXPECT_EQ(IsDottedAddress(c.text), c.expected) << c.text;
 }
 
+TEST(DottedAddressBytes, Table) {
+  using Bytes = std::array<unsigned char, 4>;
+  const std::pair<const char*, std::optional<Bytes>> cases[] = {
+      {"127.0.0.1", Bytes{127, 0, 0, 1}},
+      {" 10.200.3.255 ", Bytes{10, 200, 3, 255}},
+      {"0.0.0.0", Bytes{0, 0, 0, 0}},
+      {"1.2.3.256", std::nullopt},
+      {"localhost", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(DottedAddressBytes(text), bytes) << text;
+}
+
 TEST(SocketText, TrimLowerAndLeadingDecimal) {
   EXPECT_EQ(TrimBlanks("  tcp \t"), "tcp");
   EXPECT_EQ(TrimBlanks(""), "");

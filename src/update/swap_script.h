@@ -1,9 +1,9 @@
 // The Windows Script Host script that puts a downloaded program in place of the running one.
-// It waits for the user's OK, then for the old program's process to end (for a limited time: the
-// a mark file that the system removes when the program ends), renames the old program to a backup
-// in the update's own folder, moves the new one into place, and puts the backup back if that fails:
-// the program's file is at every moment the old program or the new one, never a part of either. It
-// tells the user which version now runs and starts whatever is in place.
+// It waits for the user's OK, then for the old program's process to end (for a limited time: it
+// waits on a mark file that the system removes when the program ends), renames the old program to a
+// backup in the update's own folder, moves the new one into place, and puts the backup back if that
+// fails: the program's file is at every moment the old program or the new one, never a part of
+// either. It tells the user which version now runs and starts whatever is in place.
 #pragma once
 
 #include <string>

@@ -129,8 +129,10 @@ bool WinUpdatePlatform::CreateFolder(const std::string& path) {
 void WinUpdatePlatform::RemoveFolder(const std::string& path) { RemoveDirectoryA(path.c_str()); }
 
 bool WinUpdatePlatform::HoldUntilExit(const std::string& path) {
-  // The handle is closed when the process ends (the platform outlives every window), and the
-  // file goes with it, which is the moment the file marks.
+  // Held already: a second open would fail for sharing and the reset would drop the first.
+  if (mark_) return true;
+  // The handle is closed only as the program ends (the platform is destroyed after the main
+  // window has saved the settings), and the file goes with it, which is the moment it marks.
   mark_.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   return mark_.valid();

@@ -79,6 +79,9 @@ TEST(WinUpdatePlatform, AHeldMarkCannotBeDeletedWhileTheProgramRuns) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   platform.DeleteIfExists(path);
   EXPECT_TRUE(e2e::FileExists(path));
+  // Asked again (a second run in the same process): the mark stays held.
+  EXPECT_TRUE(platform.HoldUntilExit(path));
+  EXPECT_FALSE(DeleteFileA(path.c_str()));
   platform.ReleaseHold();
   EXPECT_FALSE(e2e::FileExists(path));
   EXPECT_FALSE(platform.HoldUntilExit(Folder() + "\\no-such-folder\\running.lock"));

@@ -106,9 +106,16 @@ bool IsFollowedRelocation(int status) {
 }
 
 bool IsChunkedCoding(std::string_view transfer_encoding) {
-  // Chunked is always the last coding applied; codings are names, compared without case.
-  const std::size_t comma = transfer_encoding.rfind(',');
-  const std::string_view last =
-      comma == std::string_view::npos ? transfer_encoding : transfer_encoding.substr(comma + 1);
-  return AsciiLowerCase(Trim(last)) == "chunked";
+  // Chunked is always the last coding applied; codings are names, compared without case. A list
+  // may hold empty items ("chunked, ").
+  std::string_view rest = transfer_encoding;
+  for (;;) {
+    const std::size_t comma = rest.rfind(',');
+    const std::string_view last =
+        Trim(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
+    if (!last.empty() || comma == std::string_view::npos) {
+      return AsciiLowerCase(last) == "chunked";
+    }
+    rest = rest.substr(0, comma);
+  }
 }

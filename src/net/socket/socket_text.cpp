@@ -40,10 +40,18 @@ std::optional<std::array<unsigned char, 4>> DottedAddressBytes(std::string_view 
   if (!IsDottedAddress(text)) return std::nullopt;
   std::array<unsigned char, 4> bytes{};
   std::size_t group = 0;
-  for (const char c : text) {
+  bool group_start = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '.') {
       ++group;
+      group_start = true;
     } else if (IsDigit(c)) {
+      // The system's address reader takes "010" as octal: such text names another address.
+      if (group_start && c == '0' && i + 1 < text.size() && IsDigit(text[i + 1])) {
+        return std::nullopt;
+      }
+      group_start = false;
       bytes[group] = static_cast<unsigned char>(bytes[group] * 10 + (c - '0'));
     }
   }

@@ -11,7 +11,7 @@
 bool IsDottedAddress(std::string_view text);
 
 // The four bytes of a dotted address (see IsDottedAddress), first group first; nullopt for any
-// other text.
+// other text, and for a group with a leading zero (which the system reads as octal).
 std::optional<std::array<unsigned char, 4>> DottedAddressBytes(std::string_view text);
 
 // The text without control characters and blanks at either end.

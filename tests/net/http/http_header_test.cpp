@@ -170,10 +170,21 @@ TEST(IsFollowedRelocation, OnlyTheRedirections) {
 // A chunked body delivered undecoded would put the chunk lines into the user's file.
 TEST(IsChunkedCoding, TheLastCodingInAnyCase) {
   const std::pair<const char*, bool> cases[] = {
-      {"chunked", true},        {"Chunked", true},       {"CHUNKED", true},
-      {"gzip, chunked", true},  {"gzip,chunked ", true}, {" chunked\t", true},
-      {"chunked, gzip", false}, {"gzip", false},         {"", false},
-      {"chunkedx", false},      {"x-chunked", false},    {"identity", false},
+      {"chunked", true},
+      {"Chunked", true},
+      {"CHUNKED", true},
+      {"gzip, chunked", true},
+      {"gzip,chunked ", true},
+      {" chunked\t", true},
+      {"chunked,", true},
+      {"gzip, chunked , ,", true},
+      {",", false},
+      {"chunked, gzip", false},
+      {"gzip", false},
+      {"", false},
+      {"chunkedx", false},
+      {"x-chunked", false},
+      {"identity", false},
   };
   for (const auto& [value, chunked] : cases) EXPECT_EQ(IsChunkedCoding(value), chunked) << value;
 }

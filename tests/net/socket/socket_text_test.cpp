@@ -36,6 +36,9 @@ TEST(DottedAddressBytes, Table) {
       {" 10.200.3.255 ", Bytes{10, 200, 3, 255}},
       {"0.0.0.0", Bytes{0, 0, 0, 0}},
       {"1.2.3.256", std::nullopt},
+      // Octal to the system's reader, so no address of ours.
+      {"010.0.0.1", std::nullopt},
+      {"127.0.0.01", std::nullopt},
       {"localhost", std::nullopt},
       {"1.2.3", std::nullopt},
       {"", std::nullopt},

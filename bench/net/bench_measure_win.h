@@ -1,4 +1,4 @@
-// Time and memory figures shared by the network benchmarks.
+// Time and memory figures, and our client's GET, shared by the network benchmarks.
 #pragma once
 
 // clang-format off
@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "base/win/file_stream_win.h"
+#include "net/http/http_cli_win.h"
 
 // Seconds from the performance counter (not <chrono>, which does not build with the
 // Shift-JIS execution character set).
@@ -41,4 +45,14 @@ double Best(int rounds, long long expected, const char* name, Run run) {
     best = std::min(best, seconds);
   }
   return best;
+}
+
+// Our client: a synchronous GET into a file stream. Returns the body size.
+inline long long ClientGet(const std::string& url, const std::string& out) {
+  TFileStream file(out, TFileStream::kCreate);
+  THttpCli http;
+  http.DocStream = &file;
+  http.URL = url;
+  http.Get();
+  return http.ReceivedBytes();
 }

@@ -16,21 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "base/win/file_stream_win.h"
 #include "bench_measure_win.h"
 #include "net/http/http_cli_win.h"
 
 namespace {
-
-// Our client: a synchronous GET into a file stream. Returns the body size.
-long long ClientGet(const std::string& url, const std::string& out) {
-  TFileStream file(out, TFileStream::kCreate);
-  THttpCli http;
-  http.DocStream = &file;
-  http.URL = url;
-  http.Get();
-  return http.ReceivedBytes();
-}
 
 // The baseline: connect, send the request, recv into a buffer and write every byte after the
 // header to the file, until the server closes.

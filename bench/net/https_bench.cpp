@@ -14,20 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "base/win/file_stream_win.h"
 #include "bench_measure_win.h"
-#include "net/http/http_cli_win.h"
 
 namespace {
-
-long long ClientGet(const std::string& url, const std::string& out) {
-  TFileStream file(out, TFileStream::kCreate);
-  THttpCli http;
-  http.DocStream = &file;
-  http.URL = url;
-  http.Get();
-  return http.ReceivedBytes();
-}
 
 long long WinHttpGet(int port, const std::string& path, bool secure, const std::string& out) {
   HINTERNET session = WinHttpOpen(L"bench", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,

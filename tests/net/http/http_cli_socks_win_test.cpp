@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "../peer_ports.h"
-#include "../socket/socket_test_support_win.h"
-#include "base/stream.h"
+#include "http_test_client_win.h"
 #include "net/http/http_cli_win.h"
 #include "net/socket/socket_exception.h"
 
@@ -32,26 +31,15 @@ std::string SocksOnly(const std::string& peer) {
 }
 const std::string kSocksUser = "alice", kSocksPassword = "wonder";
 
-std::string SmallDocument() {
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "Quorvel test document\r\n";
-  return text;
-}
-
 // A client with a memory document stream that notes its SOCKS and connection events.
-struct Client {
-  THttpCli http;
-  TMemoryStream doc;
-  int done = 0;
-  std::uint16_t last_error = 0xFFFF;
+struct Client : HttpTestClient {
   std::vector<std::string> events;
   int socks_connections = 0;
 
   Client() {
-    http.DocStream = &doc;
-    http.OnRequestDone = [this](TObject*, THttpRequest, std::uint16_t error) {
-      ++done;
-      last_error = error;
+    http.OnRequestDone = [this, counted = http.OnRequestDone](TObject* sender, THttpRequest rq,
+                                                              std::uint16_t error) {
+      counted(sender, rq, error);
       events.push_back("done " + std::to_string(error));
     };
     http.OnSocksConnected = [this](TObject* sender, std::uint16_t error) {
@@ -75,11 +63,6 @@ struct Client {
       http.SetSocksPassword(password);
       http.SetSocksAuthentication(socksAuthenticateUsercode);
     }
-  }
-  bool Run(THttpRequest rq, DWORD limit_ms = 20000) {
-    const int before = done;
-    http.StartRequest(rq);
-    return PumpUntil([&] { return done > before; }, limit_ms);
   }
 };
 

@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "../peer_ports.h"
-#include "../socket/socket_test_support_win.h"
-#include "base/stream.h"
-#include "net/http/http_cli_win.h"
+#include "http_test_client_win.h"
 #include "net/socket/tls_failure.h"
 
 namespace {
@@ -26,30 +24,7 @@ std::string Url(const std::string& server, const std::string& path) {
   return "https://localhost:" + PeerPort("nginx_tls", server) + path;
 }
 
-std::string SmallDocument() {
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "Quorvel test document\r\n";
-  return text;
-}
-
-struct Client {
-  THttpCli http;
-  TMemoryStream doc;
-  int done = 0;
-  std::uint16_t last_error = 0xFFFF;
-  Client() {
-    http.DocStream = &doc;
-    http.OnRequestDone = [this](TObject*, THttpRequest, std::uint16_t error) {
-      ++done;
-      last_error = error;
-    };
-  }
-  bool Run(THttpRequest rq) {
-    const int before = done;
-    http.StartRequest(rq);
-    return PumpUntil([&] { return done > before; }, 20000);
-  }
-};
+using Client = HttpTestClient;
 
 class FreshRootStore : public ::testing::Environment {
  public:

@@ -4,8 +4,6 @@
 // Before windows.h: the connect time-out's test makes a listener of its own.
 #include <winsock2.h>
 // needs winsock2.h first
-#include "net/http/http_cli_win.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +13,10 @@
 #include <vector>
 
 #include "../peer_ports.h"
-#include "../socket/socket_test_support_win.h"
 #include "app/application_win.h"
 #include "base/stream.h"
+#include "http_test_client_win.h"
+#include "net/http/http_cli_win.h"
 
 namespace {
 
@@ -29,12 +28,6 @@ std::string Tinyproxy() { return "127.0.0.1:" + PeerPort("tinyproxy"); }
 std::string Squid() { return "127.0.0.1:" + PeerPort("squid"); }
 // Held bound by the TCP peers without listening: connections there are refused.
 std::string Nobody() { return "http://127.0.0.1:" + PeerPort("tcp_peer", "refused"); }
-
-std::string SmallDocument() {
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "Quorvel test document\r\n";
-  return text;
-}
 
 std::string BigDocument(std::size_t size) {
   std::string bytes(size, '\0');
@@ -50,26 +43,7 @@ const char* StateName(THttpState state) {
   return names[state];
 }
 
-// A client with a memory document stream, counting requests done.
-struct Client {
-  THttpCli http;
-  TMemoryStream doc;
-  int done = 0;
-  std::uint16_t last_error = 0xFFFF;
-  Client() {
-    http.DocStream = &doc;
-    http.OnRequestDone = [this](TObject*, THttpRequest, std::uint16_t error) {
-      ++done;
-      last_error = error;
-    };
-  }
-  // An asynchronous request, waited for with a bounded message loop.
-  bool Run(THttpRequest rq, DWORD limit_ms = 20000) {
-    const int before = done;
-    http.StartRequest(rq);
-    return PumpUntil([&] { return done > before; }, limit_ms);
-  }
-};
+using Client = HttpTestClient;
 
 TEST(THttpCli, DefaultsAndMisuse) {
   THttpCli http;

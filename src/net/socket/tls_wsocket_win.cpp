@@ -81,6 +81,7 @@ TCustomTlsWSocket::~TCustomTlsWSocket() {
 void TCustomTlsWSocket::ResetTls() {
   if (have_context_) DeleteSecurityContext(&context_);
   have_context_ = false;
+  established_ = false;
   state_ = TlsState::kOff;
   cipher_.clear();
   plain_.clear();
@@ -170,12 +171,19 @@ TCustomTlsWSocket::Step TCustomTlsWSocket::HandshakeStep() {
       Fail(tlsHandshakeFailed, static_cast<std::uint32_t>(status));
       return Step::kFailed;
     }
+    if (established_) {
+      // A message of the handshake protocol after it (a session ticket): nothing to check
+      // or to report again.
+      state_ = TlsState::kActive;
+      return Step::kDone;
+    }
     if (!VerifyServer()) return Step::kFailed;
     if (QueryContextAttributesA(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) {
       Fail(tlsHandshakeFailed, 0);
       return Step::kFailed;
     }
     state_ = TlsState::kActive;
+    established_ = true;
     if (from_connect_) {
       TCustomSyncWSocket::NotifyConnectedStage(0);
     } else if (OnTlsConnected) {
@@ -244,26 +252,28 @@ bool TCustomTlsWSocket::VerifyServer() {
 
 void TCustomTlsWSocket::Fail(std::uint16_t code, std::uint32_t status) {
   const bool from_connect = from_connect_;
+  // Once the session was reported open, its end is reported by the close alone.
+  const bool report_open = !established_;
   ResetTls();
   state_ = TlsState::kClosed;
   if (OnTlsError) OnTlsError(this, code, TlsFailureText(code, server_name_, status));
-  if (from_connect) {
+  if (report_open && from_connect) {
     TCustomSyncWSocket::NotifyConnectedStage(code);
-  } else if (OnTlsConnected) {
+  } else if (report_open && OnTlsConnected) {
     OnTlsConnected(this, code);
   }
   if (HSocket() != kInvalidSocket) DoClose(true, code);
 }
 
-// Reads what the connection holds behind the records kept; false when nothing came.
-bool TCustomTlsWSocket::ReadCipher() {
+// Reads what the connection holds behind the records kept: the count read, 0 at the
+// connection's end, below 0 when nothing is there now (the system's error stays set).
+int TCustomTlsWSocket::ReadCipher() {
   const std::size_t held = cipher_.size();
-  if (held >= kCipherRoom) return false;
   cipher_.resize(kCipherRoom);
   const int count =
       TCustomSyncWSocket::DoRecv(cipher_.data() + held, static_cast<int>(kCipherRoom - held), 0);
   cipher_.resize(held + static_cast<std::size_t>(std::max(count, 0)));
-  return count > 0;
+  return count;
 }
 
 bool TCustomTlsWSocket::NotifyDataAvailable(uint16_t error) {
@@ -279,8 +289,17 @@ bool TCustomTlsWSocket::NotifyDataAvailable(uint16_t error) {
     Fail(tlsHandshakeFailed, error);
     return true;
   }
-  const bool got = ReadCipher();
-  if (!got && cipher_.empty()) return true;
+  // Room for a whole record is always left: more held than that is no TLS.
+  if (cipher_.size() >= kCipherRoom) {
+    Fail(tlsHandshakeFailed, 0);
+    return true;
+  }
+  const int got = ReadCipher();
+  if (got == 0) {  // the server ended the connection inside the handshake
+    Fail(tlsHandshakeFailed, 0);
+    return true;
+  }
+  if (got < 0 && cipher_.empty()) return true;
   if (HandshakeStep() == Step::kDone && !cipher_.empty()) PostHeld();
   return true;
 }
@@ -336,7 +355,6 @@ bool TCustomTlsWSocket::DecryptHeld() {
     if (status == SEC_I_RENEGOTIATE) {
       // A message of the handshake protocol after it (a session ticket): the context takes it.
       state_ = TlsState::kHandshake;
-      from_connect_ = false;
       const Step step = HandshakeStep();
       if (step == Step::kFailed) return false;
       if (step == Step::kMore) {
@@ -364,24 +382,18 @@ int TCustomTlsWSocket::DoRecv(char* buffer, int size, int flags) {
       ws::WSASetLastError(WSAEWOULDBLOCK);
       return -1;
     }
-    const std::size_t before = cipher_.size();
     if (!DecryptHeld()) {
       ws::WSASetLastError(WSAECONNABORTED);
       return -1;
     }
     if (plain_start_ < plain_.size() || state_ == TlsState::kClosed) continue;
     // Nothing decrypted: the next record is incomplete. Read on.
-    (void)before;
-    const std::size_t held = cipher_.size();
-    if (held >= kCipherRoom) {
+    if (cipher_.size() >= kCipherRoom) {
       Fail(tlsBroken, 0);
       ws::WSASetLastError(WSAECONNABORTED);
       return -1;
     }
-    cipher_.resize(kCipherRoom);
-    const int count =
-        TCustomSyncWSocket::DoRecv(cipher_.data() + held, static_cast<int>(kCipherRoom - held), 0);
-    cipher_.resize(held + static_cast<std::size_t>(std::max(count, 0)));
+    const int count = ReadCipher();
     if (count <= 0) return count;  // would block (the system's error stays), or the end
   }
 }

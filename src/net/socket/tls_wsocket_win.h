@@ -67,7 +67,7 @@ class TCustomTlsWSocket : public TCustomSyncWSocket {
   void ResetTls();
   void BeginHandshake(bool from_connect);
   Step HandshakeStep();
-  bool ReadCipher();
+  int ReadCipher();
   bool VerifyServer();
   void Fail(std::uint16_t code, std::uint32_t status);
   void SendRaw(const void* data, std::size_t len);
@@ -80,6 +80,7 @@ class TCustomTlsWSocket : public TCustomSyncWSocket {
   bool from_connect_ = false;
   bool have_credentials_ = false;
   bool have_context_ = false;
+  bool established_ = false;  // checked and reported open
   bool held_posted_ = false;
   CredHandle credentials_{};
   CtxtHandle context_{};

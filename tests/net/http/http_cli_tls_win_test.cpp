@@ -141,6 +141,22 @@ TEST(THttpCliTls, RefusedServers) {
   }
 }
 
+// A server that ends the connection inside the handshake, by a close or a reset: a failure
+// with its text, never an answer.
+TEST(THttpCliTls, AServerThatLeavesDuringTheHandshake) {
+  for (const char* peer : {"close-after", "reset"}) {
+    Client c;
+    c.http.URL = "https://127.0.0.1:" + PeerPort("tcp_peer", peer) + "/small.txt";
+    ASSERT_TRUE(c.Run(rqGet)) << peer;
+    EXPECT_EQ(c.done, 1) << peer;
+    EXPECT_NE(c.last_error, 0) << peer;
+    EXPECT_EQ(c.http.ResponseStatus(), 404) << peer << ": " << c.http.ResponseReason();
+    EXPECT_NE(c.http.ResponseReason(), "") << peer;
+    EXPECT_TRUE(c.doc.Bytes().empty()) << peer;
+    EXPECT_THROW(c.http.Get(), EHttpException) << peer;
+  }
+}
+
 // An address in the URL is checked against the certificate's IP names, not its DNS names.
 TEST(THttpCliTls, AnAddressForAName) {
   if (Untrusted()) GTEST_SKIP() << "run with the test CA trusted";

@@ -74,11 +74,13 @@ ZUpdate::ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http)
   CleanWorkDir();
   // No proxy: the requests go straight to the server.
   HttpCli->Configure({kAgent, "ja", true});
+}
+
+void ZUpdate::ApplyUserTimeouts() {
   std::string ini;
-  if (platform_.ReadWholeFile(IniFileNameFor(platform_.ExePath()), ini)) {
-    const UpdateTimeouts limits = UpdateTimeoutsFromIni(IniText(ini));
-    HttpCli->SetTimeouts(limits.connect_seconds * 1000, limits.idle_seconds * 1000);
-  }
+  if (!platform_.ReadWholeFile(IniFileNameFor(platform_.ExePath()), ini)) return;
+  const UpdateTimeouts limits = UpdateTimeoutsFromIni(IniText(ini));
+  HttpCli->SetTimeouts(limits.connect_seconds * 1000, limits.idle_seconds * 1000);
 }
 
 void ZUpdate::Cancel() {
@@ -303,6 +305,9 @@ int ZUpdate::ReadInfo(const std::string& bytes) {
 
 int ZUpdate::CheckVersion() {
   cancelled_ = false;
+  // Read when a run starts, not at the agent's making: the main window's agent is made at
+  // every start of the program and most never run.
+  ApplyUserTimeouts();
   const int fetched = FetchInfo();
   if (fetched != kUpdateOk) {
     DoLog("アップデート情報ファイルの取得に失敗");

@@ -129,8 +129,9 @@ class ZUpdate {
   static constexpr const char* kAgent = "Mozilla/4.0 (compatible; ZUpdate)";
 
   // Removes the leftovers of an earlier update (the files of the update's own folder, the
-  // old program's backup among them, and the folder) and configures the HTTP client, with the
-  // time limits of the program's INI file when it has any (see UpdateTimeoutsFromIni). Files
+  // old program's backup among them, and the folder) and configures the HTTP client. Each
+  // CheckVersion (and so each RunUpdate) first takes the time limits of the program's INI file
+  // when it has any (see UpdateTimeoutsFromIni). Files
   // beside the executable are never touched. Both seams must outlive the agent; the agent
   // owns `http`.
   ZUpdate(ZUpdatePlatform& platform, std::unique_ptr<ZUpdateHttp> http);
@@ -179,6 +180,7 @@ class ZUpdate {
   // a trailing backslash: the only place where the update writes or deletes files.
   std::string WorkDir();
   void CleanWorkDir();
+  void ApplyUserTimeouts();
 
   // The values of the last info file read, and the last HEAD request's length.
   const std::string& Ver() const { return VerStr; }

@@ -736,9 +736,9 @@ TEST_F(ZUpdateTest, TimeoutsGoToTheClient) {
   EXPECT_EQ(http_->idle_ms_, 2500);
 }
 
-// The user's limits from the INI file beside the program; the client's own defaults when the
-// file has none.
-TEST(ZUpdateConstruction, TimeLimitsComeFromTheIniFile) {
+// The user's limits from the INI file beside the program, read when a run starts; the client's
+// own defaults when the file has none.
+TEST(ZUpdateConstruction, TimeLimitsComeFromTheIniFileWhenARunStarts) {
   struct Case {
     const char* ini;  // nullptr: no INI file
     std::int32_t connect_ms, idle_ms;
@@ -760,6 +760,8 @@ TEST(ZUpdateConstruction, TimeLimitsComeFromTheIniFile) {
     auto http = std::make_unique<FakeHttp>(server);
     FakeHttp& client = *http;
     ZUpdate agent(platform, std::move(http));
+    EXPECT_EQ(client.connect_ms_, -1) << "read at the agent's making";
+    EXPECT_EQ(agent.CheckVersion(), kUpdateNotConfigured);  // no InfoURL: no request either
     EXPECT_EQ(client.connect_ms_, c.connect_ms) << (c.ini ? c.ini : "no file");
     EXPECT_EQ(client.idle_ms_, c.idle_ms) << (c.ini ? c.ini : "no file");
   }

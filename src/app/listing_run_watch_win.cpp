@@ -51,18 +51,17 @@ void TListingRunWatch::Pump(bool paint) {
 }
 
 bool TListingRunWatch::HoldBack(const MSG& msg) {
+  // Keys and clicks are dropped, not handed on: taken from the queue now, they would be handled
+  // after the run with the keyboard's state of then (Ctrl+V typed as "v" into the pane).
   if (IsKeyboard(msg.message)) {
-    if (msg.wParam == VK_ESCAPE && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)) {
-      if (msg.message == WM_KEYDOWN) stop_requested_ = true;
-      return true;  // the Esc that stopped the run is not typed afterwards
-    }
-    held_.push_back(msg);
+    if (msg.wParam == VK_ESCAPE && msg.message == WM_KEYDOWN) stop_requested_ = true;
     return true;
   }
   // The close box: the system tracks the button and then closes the window, which stops.
   if (msg.message == WM_NCLBUTTONDOWN && msg.wParam == HTCLOSE) return false;
-  if (IsMouseButton(msg.message) || msg.message == WM_DROPFILES || msg.message == WM_COMMAND ||
-      msg.message == WM_SYSCOMMAND || msg.message == WM_CONTEXTMENU) {
+  if (IsMouseButton(msg.message)) return true;
+  if (msg.message == WM_DROPFILES || msg.message == WM_COMMAND || msg.message == WM_SYSCOMMAND ||
+      msg.message == WM_CONTEXTMENU) {
     held_.push_back(msg);
     return true;
   }

@@ -1,8 +1,8 @@
 // TListingRunWatch: keeps the main window alive during a long listing run. Past the quiet
 // time it pumps the thread's messages between files and shows the progress in the status
-// bar. Input other than Esc and the close box is held back and handed to the window once
-// the run has ended; Esc (and RequestStop, which the window's close calls) ends the run
-// after the current file.
+// bar. Drops and commands are held back and handed to the window once the run has ended;
+// keys and clicks other than Esc and the close box are dropped. Esc (and RequestStop, which
+// the window's close calls) ends the run after the current file.
 #pragma once
 
 #include <windows.h>
@@ -39,7 +39,8 @@ class TListingRunWatch : public ListingMonitor {
   void Pump(bool paint);
 
   static constexpr std::uint64_t kFilesBetweenClockReads = 32;
-  // True when `msg` waits for the end of the run; Esc is taken as the stop.
+  // True when `msg` is not for now: held for the end of the run, or dropped (keys and clicks);
+  // Esc is taken as the stop.
   bool HoldBack(const MSG& msg);
   void PostHeld();
 

@@ -240,7 +240,7 @@ bool TCustomTlsWSocket::VerifyServer() {
   const std::uint16_t chain_code =
       checked ? TlsCodeOfChainStatus(chain_status) : static_cast<std::uint16_t>(tlsUntrusted);
   if (chain_code != 0) {
-    Fail(chain_code, chain_status);
+    Fail(chain_code, checked ? chain_status : error);
     return false;
   }
   if (address && !NamesAddress(leaf, *address)) {
@@ -263,6 +263,16 @@ void TCustomTlsWSocket::Fail(std::uint16_t code, std::uint32_t status) {
     OnTlsConnected(this, code);
   }
   if (HSocket() != kInvalidSocket) DoClose(true, code);
+}
+
+bool TCustomTlsWSocket::HoldsWholeRecord() const {
+  // A record: type, version (2 bytes), length (2 bytes, big-endian), then that many bytes.
+  constexpr std::size_t kHeader = 5;
+  if (state_ != TlsState::kActive || cipher_.size() < kHeader) return false;
+  const std::size_t length =
+      (static_cast<std::size_t>(static_cast<unsigned char>(cipher_[3])) << 8) |
+      static_cast<unsigned char>(cipher_[4]);
+  return cipher_.size() >= kHeader + length;
 }
 
 // Reads what the connection holds behind the records kept: the count read, 0 at the

@@ -56,8 +56,11 @@ class TCustomTlsWSocket : public TCustomSyncWSocket {
   void NotifyConnectedStage(uint16_t error) override;
   int DoRecv(char* buffer, int size, int flags) override;
   int32_t GetRcvdCount() override;
+  // Decrypted bytes, or a whole record read along with an earlier one: neither brings an event
+  // of the system's again.
   bool HoldsReceivedData() override {
-    return plain_start_ < plain_.size() || TCustomSyncWSocket::HoldsReceivedData();
+    return plain_start_ < plain_.size() || HoldsWholeRecord() ||
+           TCustomSyncWSocket::HoldsReceivedData();
   }
 
  private:
@@ -65,6 +68,7 @@ class TCustomTlsWSocket : public TCustomSyncWSocket {
   enum class Step { kMore, kDone, kFailed };
 
   void ResetTls();
+  bool HoldsWholeRecord() const;
   void BeginHandshake(bool from_connect);
   Step HandshakeStep();
   int ReadCipher();
